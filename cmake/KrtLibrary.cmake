@@ -1,0 +1,20 @@
+# krt_library(NAME DIR): a static library of every source below DIR.
+# Library code is C++ without exceptions or RTTI: a raise is a longjmp and
+# must not cross anything that needs unwinding.
+function(krt_library name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${dir}/*.cpp
+       ${PROJECT_SOURCE_DIR}/${dir}/*.c
+       ${PROJECT_SOURCE_DIR}/${dir}/*.S)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${name} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables>)
+endfunction()
+
+# krt_program(NAME SOURCES...): an executable written as generated code would
+# be, linked like a compiled program.
+function(krt_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE krt_program)
+endfunction()

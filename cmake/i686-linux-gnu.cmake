@@ -1,0 +1,10 @@
+# 32-bit x86 Linux on an x86-64 Debian host with the i386 multiarch libraries.
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32 -march=i686 -mtune=generic")
+set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686 -mtune=generic")
+set(CMAKE_ASM_FLAGS_INIT "-m32")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(CMAKE_SIZEOF_VOID_P 4)

@@ -1,0 +1,218 @@
+// Exception handling: handler frames on the running coroutine's chain,
+// raising into the innermost armed frame, retry, traps and assertions with
+// their messages, and the report of an exception that no frame catches.
+// Nothing here allocates: the report must work when the heap is exhausted.
+#include "krt_rts.h"
+
+extern "C" {
+
+static KRT_XSource sysSourceRec;     // the source of every trap
+static KRT_XSource assertSourceRec;  // the source of every assertion
+
+static const char *const trap_texts[] = {
+    "invalid index",
+    "expression out of bounds",
+    "invalid case in CASE statement",
+    "invalid location",
+    "function without RETURN statement",
+    "whole overflow",
+    "zero or negative divisor",
+    "real overflow",
+    "float division by zero",
+    "complex overflow",
+    "complex division by zero",
+    "protection error",
+    "SYSTEM exception",
+    "COROUTINE exception",
+    "EXCEPTIONS exception",
+    "ASSERT",
+    "type guard check",
+    "out of heap space",
+    "RTS internal error",
+    "invalid type cast",
+    "USER BREAK",
+    "call to unloaded DLL",
+    "stack overflow",
+};
+enum { TRAP_TEXT_COUNT = sizeof trap_texts / sizeof trap_texts[0] };
+
+// Appends `text` at *pos while *pos is below `limit`.
+static void append(char *buffer, uint32_t *pos, uint32_t limit, const char *text) {
+  while (*text != '\0' && *pos < limit) buffer[(*pos)++] = *text++;
+}
+
+static void append_decimal(char *buffer, uint32_t *pos, uint32_t limit, uint32_t value) {
+  char digits[12];
+  uint32_t n = 0;
+  KRT_DecToStr(digits, &n, value);
+  digits[n] = '\0';
+  append(buffer, pos, limit, digits);
+}
+
+// The trap's text into the message of `source`, or TRAP(n) for a number
+// without one.
+static void trap_message(KRT_XSource *source, int32_t number) {
+  const uint32_t n = uint32_t(number);
+  if (n < TRAP_TEXT_COUNT) {
+    KRT_COPY(trap_texts[n], KRT_MESSAGE_SIZE, source->message, KRT_MESSAGE_SIZE);
+    return;
+  }
+  uint32_t pos = 0;
+  append(source->message, &pos, KRT_MESSAGE_SIZE - 1, "TRAP(");
+  append_decimal(source->message, &pos, KRT_MESSAGE_SIZE - 1, n);
+  append(source->message, &pos, KRT_MESSAGE_SIZE - 1, ")");
+  source->message[pos] = '\0';
+}
+
+// The report text without its leading newline, cut to 1023 characters.
+static void form_msg(KRT_Coroutine *co, const KRT_XSource *source, uint32_t message_length) {
+  uint32_t pos = 0;
+  append(co->message, &pos, KRT_MESSAGE_SIZE, "#RTS: unhandled exception #");
+  append_decimal(co->message, &pos, KRT_MESSAGE_SIZE, uint32_t(source->number));
+  if (message_length != 0) {
+    append(co->message, &pos, KRT_MESSAGE_SIZE, ": ");
+    for (uint32_t i = 0; i < message_length && pos < KRT_MESSAGE_SIZE; i++)
+      co->message[pos++] = source->message[i];
+  }
+  if (pos > KRT_MESSAGE_SIZE - 1) pos = KRT_MESSAGE_SIZE - 1;
+  co->message[pos] = '\0';
+}
+
+static KRT_NORETURN void report_unhandled(KRT_Coroutine *co, KRT_XSource *source) {
+  static const char head[] = "\n#RTS: unhandled exception #";
+  KRT_StdOut(head, sizeof head - 1);
+  KRT_StdOutD(uint32_t(source->number), 0);
+  const uint32_t length = KRT_LENGTH(source->message, KRT_MESSAGE_SIZE);
+  if (length != 0) {
+    KRT_StdOut(": ", 2);
+    KRT_StdOut(source->message, length);
+  }
+  KRT_StdOutN();
+  if (co != nullptr) {
+    form_msg(co, source, length);
+    KRT_show_history();
+  }
+  KRT_StdOutFlush();
+  KRT_ABORT();
+}
+
+// Unwinds to the innermost armed frame of the running coroutine, unlinking
+// every frame passed over; with none, reports and ends the program.
+static KRT_NORETURN void doRaise(KRT_XSource *source) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  if (co == nullptr) report_unhandled(co, source);
+  KRT_XHandler *frame = co->handler_head;
+  while (frame != nullptr && frame->state != KRT_XARMED) frame = frame->next;
+  co->handler_head = frame;
+  if (frame == nullptr) report_unhandled(co, source);
+  frame->source = source;
+  frame->state = KRT_XRAISED;
+  KRT_HIS_RESTORE(frame->saved_depth);
+  KRT_longjmp(frame->jump_buffer, 2);
+}
+
+// Where the raising entry's own return address lies: its frame pointer plus
+// one word.
+#define RETURN_SLOT() (static_cast<char *>(__builtin_frame_address(0)) + 4)
+
+static void record_history(void *from, KRT_BOOLEAN exact_first) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  if (co != nullptr) KRT_scanStackHistory(from, co->stack_base, exact_first);
+}
+
+void KRT_init_exceptions(void) {
+  KRT_rtsSource = &sysSourceRec;
+  KRT_assertSrc = &assertSourceRec;
+  sysSourceRec.number = 0;
+  sysSourceRec.message[0] = '\0';
+  assertSourceRec.number = 0;
+  assertSourceRec.message[0] = '\0';
+}
+
+void KRT_XInitHandler(KRT_XHandler *frame) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  frame->next = co->handler_head;
+  frame->state = KRT_XARMED;
+  frame->source = nullptr;
+  KRT_HIS_SAVE(&frame->saved_depth);
+  co->handler_head = frame;
+}
+
+// Generated code calls these only inside a protected block; without a frame
+// they raise the internal-error trap instead of touching nothing.
+static KRT_XHandler *innermost(void) {
+  KRT_XHandler *frame = KRT_GetCurrent()->handler_head;
+  if (frame == nullptr) KRT_TRAP_F(KRT_TRAP_internal);
+  return frame;
+}
+
+void KRT_XOFF(void) { innermost()->state = KRT_XOFFSTATE; }
+
+void KRT_XON(void) { innermost()->state = KRT_XONSTATE; }
+
+void KRT_XRETRY(void) {
+  KRT_XHandler *frame = innermost();
+  frame->state = KRT_XARMED;
+  KRT_HIS_RESTORE(frame->saved_depth);
+  frame->source = nullptr;
+  KRT_longjmp(frame->jump_buffer, 1);
+}
+
+void KRT_XREMOVE(void) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_XHandler *frame = co->handler_head;
+  if (frame == nullptr) KRT_TRAP_F(KRT_TRAP_internal);
+  co->handler_head = frame->next;
+  if (frame->state == KRT_XONSTATE) doRaise(frame->source);
+}
+
+void KRT_doRaise(KRT_XSource *source) {
+  record_history(RETURN_SLOT(), 0);
+  doRaise(source);
+}
+
+static KRT_NORETURN void raise_trap(int32_t number) {
+  KRT_XSource *source = KRT_rtsSource;
+  trap_message(source, number);
+  source->number = number;
+  doRaise(source);
+}
+
+void KRT_TRAP_F(int32_t number) {
+  record_history(RETURN_SLOT(), 0);
+  raise_trap(number);
+}
+
+void KRT_TRAP_G(int32_t number) {
+  record_history(RETURN_SLOT(), 1);
+  raise_trap(number);
+}
+
+void KRT_ASSERT_F(int32_t code) {
+  record_history(RETURN_SLOT(), 0);
+  KRT_XSource *source = KRT_assertSrc;
+  uint32_t pos = 0;
+  append(source->message, &pos, KRT_MESSAGE_SIZE - 1, "ASSERT(FALSE, ");
+  append_decimal(source->message, &pos, KRT_MESSAGE_SIZE - 1, uint32_t(code));
+  append(source->message, &pos, KRT_MESSAGE_SIZE - 1, ")");
+  source->message[pos] = '\0';
+  source->number = code;
+  doRaise(source);
+}
+
+void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line) {
+  KRT_XSource *source = KRT_assertSrc;
+  const uint32_t limit = KRT_MESSAGE_SIZE - 1;
+  uint32_t pos = 0;
+  append(source->message, &pos, limit, "ASSERT(FALSE,");
+  append_decimal(source->message, &pos, limit, uint32_t(code));
+  append(source->message, &pos, limit, ") at line ");
+  append_decimal(source->message, &pos, limit, uint32_t(line));
+  append(source->message, &pos, limit, " of ");
+  if (file != nullptr) append(source->message, &pos, limit, file);
+  source->message[pos] = '\0';
+  source->number = code;
+  doRaise(source);
+}
+
+}  // extern "C"

@@ -1,0 +1,142 @@
+// Procedure history of the running coroutine (name and line of every active
+// procedure), printed after an unhandled exception, and the execution
+// profile of procedures compiled with profiling.
+#include <stdio.h>
+
+#include "krt_rts.h"
+
+extern "C" {
+
+static KRT_ProfileRec *profile = nullptr;  // records called so far, newest first
+static uint32_t total_time = 0;            // clock ticks
+
+enum { RECURSIVE = 2, ACTIVE = 1 };
+
+// The line where the caller of the innermost activation stands now.
+static inline void save_caller_line(KRT_Coroutine *co, int d) {
+  co->history[d - 1].line = int16_t(KRT_hline);
+}
+
+static inline void enter(KRT_Coroutine *co, const char *name, int32_t line,
+                         KRT_ProfileRec *record) {
+  const int d = co->history_depth;
+  if (d >= 1 && d <= 256) save_caller_line(co, d);
+  if (d >= 0 && d <= 255) {
+    KRT_HisEntry &e = co->history[d];
+    e.name = name;
+    e.line = int16_t(line);
+    e.flags = 0;
+    e.profile = record;
+    if (record != nullptr) {
+      if (record->flags & ACTIVE) e.flags = RECURSIVE;
+      else record->flags |= ACTIVE;
+    }
+    KRT_hline = line;
+  }
+  co->history_depth = int16_t(d + 1);
+}
+
+void KRT_PROC_INP_F(const char *name, int32_t line) {
+  enter(KRT_GetCurrent(), name, line, nullptr);
+}
+
+void KRT_PROC_PRF_F(const char *name, int32_t line, KRT_ProfileRec *record) {
+  enter(KRT_GetCurrent(), name, line, record);
+  if (record->calls == 0) {
+    if (profile == nullptr) KRT_Profiler();
+    record->next = profile;
+    profile = record;
+  }
+  record->calls++;
+}
+
+void KRT_PROC_OUT_F(void) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  const int d = co->history_depth - 1;
+  co->history_depth = int16_t(d);
+  if (d >= 0 && d <= 255) {
+    KRT_HisEntry &e = co->history[d];
+    if (e.profile != nullptr && e.flags != RECURSIVE) e.profile->flags &= uint16_t(~ACTIVE);
+  }
+  if (d >= 1 && d <= 254) KRT_hline = co->history[d - 1].line;
+}
+
+void KRT_HIS_SAVE(int16_t *depth) { *depth = KRT_GetCurrent()->history_depth; }
+
+void KRT_HIS_RESTORE(int16_t saved) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  const int d = co->history_depth;
+  if (d >= 1 && d <= 254) save_caller_line(co, d);
+  co->history_depth = saved;
+  if (saved >= 1 && saved <= 254) KRT_hline = co->history[saved - 1].line;
+}
+
+void KRT_show_history(void) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  int d = co->history_depth;
+  if (d >= 1 && d <= 254) save_caller_line(co, d);
+  if (d > 255) {
+    printf("History stack was truncated - not enough room.\n");
+    d = 256;
+  }
+  while (d > 0) {
+    d--;
+    co->history_depth = int16_t(d);
+    const KRT_HisEntry &e = co->history[d];
+    if (e.name != nullptr) printf("%-18.18s %4d\n", e.name, int(e.line));
+    else printf("???\n");
+  }
+}
+
+// Runs from the clock, asynchronously: it only increments counters.
+void KRT_Profiler_clock(void) {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  if (co != nullptr) {
+    const int d = co->history_depth;
+    for (int i = 0; i < d && i <= 255; i++) {
+      const KRT_HisEntry &e = co->history[i];
+      if (e.profile != nullptr && e.flags != RECURSIVE) e.profile->total_ticks++;
+    }
+    if (d >= 1 && d <= 256 && co->history[d - 1].profile != nullptr)
+      co->history[d - 1].profile->self_ticks++;
+  }
+  total_time++;
+}
+
+// Sorts the records by total ticks, greatest first, relinking them: each
+// record goes to the head if it beats the head, else after every following
+// record whose count is greater than its own.
+static KRT_ProfileRec *sort_profile(KRT_ProfileRec *list) {
+  KRT_ProfileRec *head = nullptr;
+  while (list != nullptr) {
+    KRT_ProfileRec *r = list;
+    list = list->next;
+    if (head == nullptr || head->total_ticks < r->total_ticks) {
+      r->next = head;
+      head = r;
+      continue;
+    }
+    KRT_ProfileRec *at = head;
+    while (at->next != nullptr && at->next->total_ticks > r->total_ticks) at = at->next;
+    r->next = at->next;
+    at->next = r;
+  }
+  return head;
+}
+
+void KRT_show_profile(void) {
+  if (profile == nullptr) return;
+  printf("Execution profile:\n");
+  profile = sort_profile(profile);
+  const float total = total_time == 0 ? 1.0f : float(total_time);
+  for (KRT_ProfileRec *r = profile; r != nullptr; r = r->next) {
+    const float self = KRT_DIVR_F(100.0f * float(r->self_ticks), total);
+    const float all = KRT_DIVR_F(100.0f * float(r->total_ticks), total);
+    printf("%-32.32s %10ld %6.2f %6.2f\n", r->name, long(r->calls), double(self), double(all));
+  }
+}
+
+// The explicit history above already knows where a raise happened.
+void KRT_scanStackHistory(void *, void *, KRT_BOOLEAN) {}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+// The running coroutine. Every per-execution service starts from it.
+#include "krt_rts.h"
+
+extern "C" {
+
+static KRT_Coroutine *current = nullptr;
+
+int32_t KRT_InitThreads(void) {
+  current = nullptr;
+  return 0;
+}
+
+void KRT_SetCurrent(KRT_Coroutine *co) { current = co; }
+
+KRT_Coroutine *KRT_GetCurrent(void) { return current; }
+
+// Copies every coroutine's registers into its record, the running one first,
+// so that the collector can scan them.
+void KRT_PrepareToGC(void) {
+  KRT_Coroutine *co = current;
+  if (co == nullptr) return;
+  do {
+    KRT_CopyJmpBuf(co);
+    co = co->next;
+  } while (co != nullptr && co != current);
+}
+
+void KRT_FreeAfterGC(void) {}
+
+}  // extern "C"

@@ -1,0 +1,184 @@
+// Core run-time services that the library and generated code call:
+// control transfer, abnormal end, registration of modules and of program-end
+// procedures, array descriptors, trap entries, division, truncation, the
+// code-address test and the globals of Part "core services".
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "krt_rts.h"
+
+extern "C" {
+
+int32_t KRT_hline = 0;
+int32_t KRT_argc = 0;
+char **KRT_argv = nullptr;
+KRT_XSource *KRT_rtsSource = nullptr;
+KRT_XSource *KRT_assertSrc = nullptr;
+KRT_ModuleDesc *KRT_MODULES = nullptr;
+
+static const uint32_t null_offsets[1] = {1};  // an empty pointer-layout script
+static KRT_TD null_td = {
+    0, "", nullptr, nullptr, 0, 0, {&null_td}, nullptr, null_offsets,
+    nullptr, nullptr, nullptr, &null_td, KRT_TD_MAGIC};
+KRT_TD *krt_td_null = &null_td;
+
+void KRT_longjmp(jmp_buf buffer, int32_t code) {
+  longjmp(buffer, code);
+}
+
+// Registers the caller-saved registers do not matter: a coroutine that is
+// not running is suspended inside a call. Its callee-saved registers are
+// what may hold pointers. The running coroutine's are read here; a suspended
+// one's were pushed on its own stack by the switch, below its stack_end.
+enum { SAVED_REGISTER_WORDS = 4 };  // ebx, esi, edi, ebp, as the switch pushes them
+
+void KRT_CopyJmpBuf(KRT_Coroutine *co) {
+  uint32_t *area = reinterpret_cast<uint32_t *>(co->register_area);
+  if (co == KRT_GetCurrent()) {
+    uint32_t ebx, esi, edi, ebp, esp;
+    asm volatile("movl %%ebx, %0\n\tmovl %%esi, %1\n\tmovl %%edi, %2\n\t"
+                 "movl %%ebp, %3\n\tmovl %%esp, %4"
+                 : "=m"(ebx), "=m"(esi), "=m"(edi), "=m"(ebp), "=m"(esp));
+    area[0] = ebx;
+    area[1] = esi;
+    area[2] = edi;
+    area[3] = ebp;
+    area[4] = esp;
+    co->register_length = 5 * 4;
+  } else if (co->stack_end != nullptr) {
+    const uint32_t *saved = static_cast<const uint32_t *>(co->stack_end);
+    for (int i = 0; i < SAVED_REGISTER_WORDS; i++) area[i] = saved[i];
+    co->register_length = SAVED_REGISTER_WORDS * 4;
+  } else {
+    co->register_length = 0;  // not started yet: it holds nothing
+  }
+}
+
+void KRT_ABORT(void) {
+  fflush(stdout);
+  _exit(KRT_ABORT_STATUS);
+}
+
+void KRT_MODULE(KRT_ModuleDesc *desc) {
+  desc->next = KRT_MODULES;
+  KRT_MODULES = desc;
+}
+
+// Descriptor words after the data pointer: for each dimension i its length,
+// and, for every dimension but the last, the byte size of one of its
+// elements (a sub-array). Sizes that do not fit 32 bits saturate, so that the
+// allocation that follows fails instead of handing out too little storage.
+void KRT_InitDesc(uint32_t *desc, uint32_t *size, const uint32_t *lengths, uint32_t dims) {
+  uint64_t stride = *size;
+  for (uint32_t i = dims; i-- > 0;) {
+    desc[1 + 2 * i] = lengths[i];
+    if (i + 1 < dims) desc[2 + 2 * i] = stride > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(stride);
+    stride *= lengths[i];
+    if (stride > 0xFFFFFFFFu) stride = 0x100000000u;
+  }
+  *size = stride > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(stride);
+}
+
+void KRT_TRAP_NIL(void) { KRT_TRAP_F(KRT_TRAP_invalidLocation); }
+void KRT_TRAP_INDEX(void) { KRT_TRAP_F(KRT_TRAP_indexException); }
+void KRT_TRAP_RANGE(void) { KRT_TRAP_F(KRT_TRAP_rangeException); }
+void KRT_TRAP_OVERFL(void) { KRT_TRAP_F(KRT_TRAP_wholeValueException); }
+
+// Whole division rounding toward minus infinity (DIV).
+int32_t KRT_DIV_F(int32_t dividend, int32_t divisor) {
+  if (divisor == 0) KRT_TRAP_F(KRT_TRAP_wholeDivException);
+  if (divisor == -1) {
+    if (dividend == INT32_MIN) KRT_TRAP_F(KRT_TRAP_wholeValueException);
+    return -dividend;
+  }
+  int32_t q = dividend / divisor;
+  if ((dividend % divisor != 0) && ((dividend < 0) != (divisor < 0))) q--;
+  return q;
+}
+
+// The stores through volatile round the x87 result to the declared type.
+float KRT_DIVR_F(float a, float b) {
+  if (b == 0.0f) KRT_TRAP_F(KRT_TRAP_realDivException);
+  volatile float q = a / b;
+  return q;
+}
+
+double KRT_DIVL_F(double a, double b) {
+  if (b == 0.0) KRT_TRAP_F(KRT_TRAP_realDivException);
+  volatile double q = a / b;
+  return q;
+}
+
+// Out-of-range values are clamped to the bounds, NaN gives the lower bound:
+// the heap-limit arithmetic that uses this must never trap.
+uint32_t KRT_TRUNCC(double value, uint32_t low, uint32_t high) {
+  if (!(value >= double(low))) return low;
+  if (value >= double(high)) return high;
+  return uint32_t(value);
+}
+
+// Code of the program, from the linker's symbols.
+extern char __executable_start[];
+extern char etext[];
+
+// A return address is a word pointing into the program's code just after a
+// call instruction: call rel32 (E8), or call r/m32 (FF /2) in any of its
+// register and memory forms.
+uint32_t KRT_IS_CALL(uint32_t word) {
+  const uint32_t start = reinterpret_cast<uint32_t>(__executable_start);
+  const uint32_t end = reinterpret_cast<uint32_t>(etext);
+  if (word < start + 7 || word > end) return 0;
+  const uint8_t *p = reinterpret_cast<const uint8_t *>(word);
+  if (p[-5] == 0xE8) return word;
+  auto ff_call = [&](int length, uint8_t modrm, uint8_t mask) {
+    return p[-length] == 0xFF && (p[-length + 1] & mask) == modrm;
+  };
+  const uint8_t m2 = p[-1];                      // two-byte forms: FF modrm
+  if (p[-2] == 0xFF && (m2 & 0x38) == 0x10) {
+    const uint8_t mod = m2 >> 6, rm = m2 & 7;
+    if (mod == 3 || (mod == 0 && rm != 4 && rm != 5)) return word;
+  }
+  if (ff_call(3, 0x50, 0xF8) && (p[-2] & 7) != 4) return word;    // disp8
+  if (ff_call(3, 0x14, 0xFF) && (p[-1] & 7) != 5) return word;    // [sib]
+  if (ff_call(4, 0x54, 0xFF)) return word;                        // [sib+disp8]
+  if (ff_call(6, 0x15, 0xFF)) return word;                        // [disp32]
+  if (ff_call(6, 0x90, 0xF8) && (p[-5] & 7) != 4) return word;    // [reg+disp32]
+  if (ff_call(7, 0x94, 0xFF)) return word;                        // [sib+disp32]
+  if (ff_call(7, 0x14, 0xFF) && (p[-5] & 7) == 5) return word;    // [sib disp32]
+  return 0;
+}
+
+// Program-end procedures: one list for both entries, run last registered
+// first. A fixed table: registration happens during module initialisation,
+// a bounded number of times, and must not allocate.
+enum { MAX_FINAL_PROCS = 1024 };
+static KRT_PROC final_procs[MAX_FINAL_PROCS];
+static int final_count = 0;
+
+static void register_final(KRT_PROC proc) {
+  if (final_count == MAX_FINAL_PROCS) KRT_TRAP_F(KRT_TRAP_internal);
+  final_procs[final_count++] = proc;
+}
+
+void KRT_FINALEXE(KRT_PROC proc) { register_final(proc); }
+void KRT_FINALLY(KRT_PROC proc) { register_final(proc); }
+
+// Called by the start-up's exit hook. A procedure may register further ones
+// while it runs; they run too.
+void krt_run_final_procs(void) {
+  while (final_count > 0) final_procs[--final_count]();
+  fflush(stdout);
+}
+
+// Profiling is switched on by the first profiled procedure; the profile is
+// printed once at program end.
+static bool profiling = false;
+
+void KRT_Profiler(void) {
+  if (profiling) return;
+  profiling = true;
+  register_final(KRT_show_profile);
+}
+
+}  // extern "C"
