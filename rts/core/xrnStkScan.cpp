@@ -11,21 +11,28 @@ static inline void record(KRT_Coroutine *co, uint32_t address) {
   co->trace_count = int16_t(co->trace_count + 1);
 }
 
-// Reads other activations' words, red zones included, on purpose.
+// The scan reads other activations' words, red zones included, on purpose.
+__attribute__((no_sanitize_address)) static inline uint32_t word_at(uint32_t address) {
+  return *reinterpret_cast<const uint32_t *>(address);
+}
+
 __attribute__((no_sanitize_address)) void KRT_STACK_SCAN_PROC(void *from_address,
                                                               void *to_address,
                                                               KRT_BOOLEAN exact_first) {
   KRT_Coroutine *co = KRT_GetCurrent();
   uint32_t from = reinterpret_cast<uint32_t>(from_address);
   const uint32_t to = reinterpret_cast<uint32_t>(to_address);
-  auto word_at = [](uint32_t address) { return *reinterpret_cast<const uint32_t *>(address); };
-
   uint32_t fp = word_at(from - 4);
   co->trace_count = 0;
   bool following = false;
+  // The word at `from` is the return address of the call that started the
+  // scan; with `exact_first` it is taken as it is, and the walk goes on from
+  // the frame pointer saved just below it rather than searching word by word
+  // (which could pick up stale return addresses left in that frame).
   if (exact_first) {
     record(co, word_at(from));
     from += 4;
+    following = true;
   }
   uint32_t p = from;
   while (p < to) {

@@ -1,0 +1,213 @@
+// Handler frames, raising, retry, traps and assertions, and the report of an
+// exception that nothing catches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "capture.h"
+#include "child.h"
+#include "exceptions_fixture.h"
+
+namespace {
+
+std::string history_line(const char *name, int line) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%-18.18s %4d\n", name, line);
+  return buf;
+}
+
+struct TrapCase {
+  int32_t number;
+  const char *message;
+};
+
+void trap_body(void *arg) { KRT_TRAP_F(*static_cast<int32_t *>(arg)); }
+void trap_g_body(void *arg) { KRT_TRAP_G(*static_cast<int32_t *>(arg)); }
+
+TEST(Exceptions, TrapNumbersAndMessages) {
+  const TrapCase cases[] = {
+      {0, "invalid index"},
+      {1, "expression out of bounds"},
+      {2, "invalid case in CASE statement"},
+      {3, "invalid location"},
+      {4, "function without RETURN statement"},
+      {5, "whole overflow"},
+      {6, "zero or negative divisor"},
+      {7, "real overflow"},
+      {8, "float division by zero"},
+      {9, "complex overflow"},
+      {10, "complex division by zero"},
+      {11, "protection error"},
+      {12, "SYSTEM exception"},
+      {13, "COROUTINE exception"},
+      {14, "EXCEPTIONS exception"},
+      {15, "ASSERT"},
+      {16, "type guard check"},
+      {17, "out of heap space"},
+      {18, "RTS internal error"},
+      {19, "invalid type cast"},
+      {20, "USER BREAK"},
+      {21, "call to unloaded DLL"},
+      {22, "stack overflow"},
+      {23, "TRAP(23)"},
+      {-1, "TRAP(4294967295)"},
+      {1000000, "TRAP(1000000)"},
+  };
+  for (const auto &c : cases) {
+    for (Body body : {trap_body, trap_g_body}) {
+      Outcome out;
+      int32_t number = c.number;
+      protect(body, &number, &out);
+      ASSERT_TRUE(out.caught) << c.number;
+      EXPECT_EQ(out.source, KRT_rtsSource);
+      EXPECT_EQ(out.number, c.number);
+      EXPECT_STREQ(out.message, c.message);
+      EXPECT_EQ(out.state, KRT_XRAISED);
+    }
+  }
+  EXPECT_EQ(KRT_GetCurrent()->handler_head, nullptr);
+}
+
+void assert_body(void *arg) { KRT_ASSERT_F(*static_cast<int32_t *>(arg)); }
+
+struct AssertFC {
+  int32_t code;
+  const char *file;
+  int32_t line;
+};
+void assert_fc_body(void *arg) {
+  auto *a = static_cast<AssertFC *>(arg);
+  KRT_ASSERT_FC(a->code, a->file, a->line);
+}
+
+TEST(Exceptions, Assertions) {
+  Outcome out;
+  int32_t code = 5;
+  protect(assert_body, &code, &out);
+  EXPECT_EQ(out.source, KRT_assertSrc);
+  EXPECT_EQ(out.number, 5);
+  EXPECT_STREQ(out.message, "ASSERT(FALSE, 5)");
+
+  AssertFC a{7, "Lists.mod", 120};
+  protect(assert_fc_body, &a, &out);
+  EXPECT_EQ(out.source, KRT_assertSrc);
+  EXPECT_EQ(out.number, 7);
+  EXPECT_STREQ(out.message, "ASSERT(FALSE,7) at line 120 of Lists.mod");
+
+  // A file name longer than the message cuts the text at 1023 characters.
+  std::string file(2000, 'f');
+  a = {-1, file.c_str(), 0};
+  protect(assert_fc_body, &a, &out);
+  const std::string head = "ASSERT(FALSE,4294967295) at line 0 of ";
+  EXPECT_EQ(std::strlen(out.message), 1023u);
+  EXPECT_EQ(std::string(out.message), head + std::string(1023 - head.size(), 'f'));
+}
+
+void raise_body(void *arg) { KRT_doRaise(static_cast<KRT_XSource *>(arg)); }
+
+TEST(Exceptions, RaiseOwnSourceUnchanged) {
+  static KRT_XSource own;
+  own.number = -7;
+  std::strcpy(own.message, "Lib.op: failed");
+  Outcome out;
+  protect(raise_body, &own, &out);
+  EXPECT_EQ(out.source, &own);
+  EXPECT_EQ(out.number, -7);
+  EXPECT_STREQ(out.message, "Lib.op: failed");
+}
+
+TEST(Exceptions, RaiseInsideHandlerGoesToOuterFrame) {
+  Outcome inner, outer;
+  KRT_XHandler *head = nullptr, *outer_frame = nullptr;
+  raise_in_handler(&inner, &outer, &head, &outer_frame);
+  EXPECT_TRUE(inner.caught);
+  EXPECT_EQ(inner.number, 1);
+  EXPECT_TRUE(outer.caught);
+  EXPECT_EQ(outer.number, 5);
+  EXPECT_EQ(head, outer_frame) << "the inner frame must be unlinked by the raise";
+  EXPECT_EQ(KRT_GetCurrent()->handler_head, nullptr);
+}
+
+TEST(Exceptions, RaiseAfterOffSkipsTheFrame) {
+  Outcome outer;
+  KRT_XHandler *head = nullptr, *outer_frame = nullptr;
+  raise_after_off(&outer, &head, &outer_frame);
+  EXPECT_TRUE(outer.caught);
+  EXPECT_EQ(outer.number, 3);
+  EXPECT_EQ(head, outer_frame);
+  EXPECT_EQ(KRT_GetCurrent()->handler_head, nullptr);
+}
+
+TEST(Exceptions, XonKeepsTheExceptionForTheOuterFrame) {
+  Outcome inner, outer;
+  xon_propagates(&inner, &outer);
+  EXPECT_TRUE(inner.caught);
+  EXPECT_TRUE(outer.caught);
+  EXPECT_EQ(outer.source, inner.source);
+  EXPECT_EQ(outer.number, 4);
+  EXPECT_STREQ(outer.message, "function without RETURN statement");
+}
+
+TEST(Exceptions, RetryRunsTheProtectedStatementsAgain) {
+  const int16_t depth = KRT_GetCurrent()->history_depth;
+  int clean = 0;
+  EXPECT_EQ(retry_twice(&clean), 3);
+  EXPECT_TRUE(clean);
+  EXPECT_EQ(KRT_GetCurrent()->history_depth, depth);
+  EXPECT_EQ(KRT_GetCurrent()->handler_head, nullptr);
+}
+
+TEST(Exceptions, RaiseRestoresHistoryDepthAndLine) {
+  int16_t depth = -1;
+  int32_t hline = -1, line1 = -1;
+  depth_after_raise(&depth, &hline, &line1);
+  EXPECT_EQ(depth, 2);
+  EXPECT_EQ(line1, 25);
+  EXPECT_EQ(hline, line1);
+}
+
+// ---- Programs that end with an unhandled exception ----
+
+TEST(UnhandledException, ReportAndHistory) {
+  ChildResult r = run_program("unhandled", {"index"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #0: invalid index\n" + history_line("Q", 7) +
+                       history_line("P", 20) + history_line("main", 12));
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(UnhandledException, EmptyMessageHasNoColon) {
+  ChildResult r = run_program("unhandled", {"empty"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #42\n");
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(UnhandledException, FullMessagePrintedWholeButStoredCut) {
+  ChildResult r = run_program("unhandled", {"long"});
+  // The history entry shows the report text stored in the coroutine from
+  // position 1010 on: 13 characters, the text having been cut at 1023.
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #7: " + std::string(1024, 'x') + "\n" +
+                       history_line("xxxxxxxxxxxxx", 1));
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(UnhandledException, KeptActiveByXon) {
+  ChildResult r = run_program("unhandled", {"xon"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #16: type guard check\n");
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(UnhandledException, RemoveWithoutFrame) {
+  ChildResult r = run_program("unhandled", {"xremove"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #18: RTS internal error\n");
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(UnhandledException, AssertionWithPosition) {
+  ChildResult r = run_program("unhandled", {"assert"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #7: ASSERT(FALSE,7) at line 120 of Lists.mod\n" +
+                       history_line("Lists.Insert", 120));
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+}  // namespace
