@@ -4,6 +4,7 @@
 #define KRT_RTS_H
 
 #include "krt_services.h"
+#include "krt_arith.h"
 
 KRT_EXTERN_C_BEGIN
 
@@ -76,6 +77,29 @@ void KRT_Profiler_clock(void);
 void KRT_show_profile(void);
 void KRT_scanStackHistory(void *from, void *to, KRT_BOOLEAN exact_first);
 void KRT_STACK_SCAN_PROC(void *from, void *to, KRT_BOOLEAN exact_first);
+
+/* ---- XEXCEPTIONS ---- */
+enum { XEXCEPTIONS_guardException, XEXCEPTIONS_heapException, XEXCEPTIONS_castException,
+       XEXCEPTIONS_userBreakException, XEXCEPTIONS_unloadedDLLException,
+       XEXCEPTIONS_otherException };
+KRT_BOOLEAN XEXCEPTIONS_IsRTSException(void);
+uint32_t XEXCEPTIONS_RTSException(void);
+KRT_BOOLEAN XEXCEPTIONS_IsAssertException(void);
+int32_t XEXCEPTIONS_AssertCode(void);
+void XEXCEPTIONS_BEGIN(void);
+
+/* ---- xosExit, xosIpts, xrcCrtnStart, XPrs ---- */
+void KRT_iniexit(void);
+void KRT_atexit(KRT_PROC proc);
+KRT_NORETURN void KRT_doexit(int32_t status);
+void KRT_EnableIpts(void);
+void KRT_DisableIpts(void);
+void KRT_SaveIptHandler(void);
+void KRT_RestoreIptHandler(void);
+int32_t KRT_SetIptHandler(void);
+KRT_NORETURN void Coroutine_start(void);
+extern uint32_t XPrs_current;
+void XPrs_BEGIN(void);
 
 /* ---- xrStrings, xrStrCmp ---- */
 uint32_t KRT_CAP(uint32_t ch);

@@ -1,9 +1,10 @@
 // Core run-time services that the library and generated code call:
 // control transfer, abnormal end, registration of modules and of program-end
 // procedures, array descriptors, trap entries, division, truncation, the
-// code-address test and the globals of Part "core services".
+// code-address test and the globals that generated code reads and writes.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "krt_rts.h"
@@ -27,14 +28,16 @@ void KRT_longjmp(jmp_buf buffer, int32_t code) {
   longjmp(buffer, code);
 }
 
-// Registers the caller-saved registers do not matter: a coroutine that is
-// not running is suspended inside a call. Its callee-saved registers are
-// what may hold pointers. The running coroutine's are read here; a suspended
-// one's were pushed on its own stack by the switch, below its stack_end.
-enum { SAVED_REGISTER_WORDS = 4 };  // ebx, esi, edi, ebp, as the switch pushes them
+// The caller-saved registers do not matter: a coroutine that is not running
+// is suspended inside a call. Its callee-saved registers are what may hold
+// pointers. The running coroutine's are read here; a suspended one's were
+// pushed on its own stack by the switch, at its stack_end.
+enum { SAVED_REGISTER_WORDS = 4 };  // edi, esi, ebx, ebp, as the switch pushes them
 
 void KRT_CopyJmpBuf(KRT_Coroutine *co) {
-  uint32_t *area = reinterpret_cast<uint32_t *>(co->register_area);
+  // The area is not word-aligned in the record: words are assembled here and
+  // copied in bytewise.
+  uint32_t area[5];
   if (co == KRT_GetCurrent()) {
     uint32_t ebx, esi, edi, ebp, esp;
     asm volatile("movl %%ebx, %0\n\tmovl %%esi, %1\n\tmovl %%edi, %2\n\t"
@@ -45,10 +48,12 @@ void KRT_CopyJmpBuf(KRT_Coroutine *co) {
     area[2] = edi;
     area[3] = ebp;
     area[4] = esp;
+    memcpy(co->register_area, area, 5 * 4);
     co->register_length = 5 * 4;
   } else if (co->stack_end != nullptr) {
     const uint32_t *saved = static_cast<const uint32_t *>(co->stack_end);
     for (int i = 0; i < SAVED_REGISTER_WORDS; i++) area[i] = saved[i];
+    memcpy(co->register_area, area, SAVED_REGISTER_WORDS * 4);
     co->register_length = SAVED_REGISTER_WORDS * 4;
   } else {
     co->register_length = 0;  // not started yet: it holds nothing
@@ -166,7 +171,10 @@ void KRT_FINALLY(KRT_PROC proc) { register_final(proc); }
 
 // Called by the start-up's exit hook. A procedure may register further ones
 // while it runs; they run too.
+void krt_note_terminating(void);
+
 void krt_run_final_procs(void) {
+  krt_note_terminating();
   while (final_count > 0) final_procs[--final_count]();
   fflush(stdout);
 }

@@ -1,0 +1,48 @@
+/* The ISO library modules the run-time library builds on: COROUTINES,
+ * EXCEPTIONS, M2EXCEPTION and TERMINATION (the support layer). */
+#ifndef KRT_ISO_H
+#define KRT_ISO_H
+
+#include "krt_types.h"
+
+KRT_EXTERN_C_BEGIN
+
+/* ---- COROUTINES: a COROUTINE is the address of its KRT_Coroutine ---- */
+typedef KRT_Coroutine *COROUTINES_COROUTINE;
+
+/* Smallest workspace that holds a coroutine record and a usable stack. */
+#define COROUTINES_MIN_WORKSPACE (sizeof(KRT_Coroutine) + 2048)
+
+void COROUTINES_BEGIN(void);
+void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
+                             COROUTINES_COROUTINE *coroutine, int16_t protection);
+void COROUTINES_TRANSFER(COROUTINES_COROUTINE *from, COROUTINES_COROUTINE to);
+COROUTINES_COROUTINE COROUTINES_CURRENT(void);
+
+/* ---- EXCEPTIONS: a source is the address of its KRT_XSource ---- */
+typedef KRT_XSource *EXCEPTIONS_ExceptionSource;
+
+void EXCEPTIONS_BEGIN(void);
+void EXCEPTIONS_AllocateSource(EXCEPTIONS_ExceptionSource *source);
+KRT_NORETURN void EXCEPTIONS_RAISE(EXCEPTIONS_ExceptionSource source, uint32_t number,
+                                   const char *message, uint32_t length);
+KRT_BOOLEAN EXCEPTIONS_IsExceptionalExecut(void);
+KRT_BOOLEAN EXCEPTIONS_IsCurrentSource(EXCEPTIONS_ExceptionSource source);
+uint32_t EXCEPTIONS_CurrentNumber(EXCEPTIONS_ExceptionSource source);
+void EXCEPTIONS_GetMessage(char *text, uint32_t length);
+
+/* ---- M2EXCEPTION ---- */
+void M2EXCEPTION_BEGIN(void);
+KRT_BOOLEAN M2EXCEPTION_IsM2Exception(void);
+uint32_t M2EXCEPTION_M2Exception(void);
+
+/* ---- TERMINATION ---- */
+void TERMINATION_BEGIN(void);
+KRT_BOOLEAN TERMINATION_IsTerminating(void);
+KRT_BOOLEAN TERMINATION_HasHalted(void);
+/* Called by the exit entry when the program halts on purpose. */
+void TERMINATION_NoteHalt(void);
+
+KRT_EXTERN_C_END
+
+#endif

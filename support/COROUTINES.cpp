@@ -1,0 +1,130 @@
+// Coroutines: each one's KRT_Coroutine record lies at the start of its
+// workspace and its stack above the record, growing down from the
+// workspace's end. Every record joins the ring of all coroutines. A switch
+// saves the running coroutine's registers on its own stack and resumes the
+// other one where it last switched away.
+#include <string.h>
+
+#include "krt_iso.h"
+#include "krt_rts.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define KRT_ASAN 1
+#endif
+
+extern "C" void krt_switch_stack(void **save, void *resume);
+
+namespace {
+
+// The record's fields owned here.
+enum { INITIAL_SP = 0, STACK_BOTTOM = 1, STACK_SIZE = 2 };
+
+inline uintptr_t align_up(uintptr_t a) { return (a + 15) & ~uintptr_t(15); }
+
+#if KRT_ASAN
+// The sanitizer must be told which stack runs, or it keeps stale poison on
+// coroutine stacks that raises have unwound.
+KRT_Coroutine *switching_from = nullptr;
+
+void finish_switch(void *fake_stack) {
+  const void *bottom;
+  size_t size;
+  __sanitizer_finish_switch_fiber(fake_stack, &bottom, &size);
+  if (switching_from != nullptr && switching_from->impl[STACK_BOTTOM] == nullptr) {
+    switching_from->impl[STACK_BOTTOM] = const_cast<void *>(bottom);
+    switching_from->impl[STACK_SIZE] = reinterpret_cast<void *>(size);
+  }
+}
+#endif
+
+void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
+  // A coroutine that has not run yet has no stack end: it starts at the
+  // initial frame its creation laid out.
+  void *resume = to->stack_end != nullptr ? to->stack_end : to->impl[INITIAL_SP];
+  KRT_SetCurrent(to);
+#if KRT_ASAN
+  void *fake_stack = nullptr;
+  switching_from = from;
+  __sanitizer_start_switch_fiber(&fake_stack, to->impl[STACK_BOTTOM],
+                                 reinterpret_cast<size_t>(to->impl[STACK_SIZE]));
+  krt_switch_stack(&from->stack_end, resume);
+  finish_switch(fake_stack);
+#else
+  krt_switch_stack(&from->stack_end, resume);
+#endif
+}
+
+// Removes a record from the ring, when a workspace is used again.
+void unlink_from_ring(KRT_Coroutine *co) {
+  KRT_Coroutine *main = KRT_MainCoroutine();
+  KRT_Coroutine *p = main;
+  do {
+    if (p->next == co) {
+      p->next = co->next;
+      return;
+    }
+    p = p->next;
+  } while (p != main);
+}
+
+}  // namespace
+
+extern "C" {
+
+// First code of every new coroutine, entered by the switch's return.
+void krt_coroutine_entry(void) {
+#if KRT_ASAN
+  finish_switch(nullptr);
+#endif
+  Coroutine_start();
+}
+
+void COROUTINES_BEGIN(void) {}
+
+COROUTINES_COROUTINE COROUTINES_CURRENT(void) { return KRT_GetCurrent(); }
+
+void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
+                             COROUTINES_COROUTINE *coroutine, int16_t protection) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(workspace);
+  const uintptr_t record = align_up(start);
+  const uintptr_t stack_low = align_up(record + sizeof(KRT_Coroutine));
+  const uintptr_t top = (start + size) & ~uintptr_t(15);
+  if (workspace == nullptr || body == nullptr || start + size < start || top < stack_low ||
+      top - stack_low < 2048)
+    KRT_TRAP_F(KRT_TRAP_coException);
+  KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);
+  if (co == KRT_GetCurrent()) KRT_TRAP_F(KRT_TRAP_coException);
+  unlink_from_ring(co);
+  memset(co, 0, sizeof *co);
+
+  // The initial frame: the registers the switch pops (all zero, so the
+  // frame-pointer chain ends here), the entry as return address, then a
+  // dummy return address for the entry, aligned as a call would leave it.
+  uint32_t *frame = reinterpret_cast<uint32_t *>(top - 24 - 16);
+  for (int i = 0; i < 4; i++) frame[i] = 0;
+  frame[4] = reinterpret_cast<uint32_t>(&krt_coroutine_entry);
+  frame[5] = 0;
+
+  co->protection = protection;
+  co->stack_base = reinterpret_cast<void *>(top);
+  co->stack_end = nullptr;
+  co->body = body;
+  co->impl[INITIAL_SP] = frame;
+  co->impl[STACK_BOTTOM] = reinterpret_cast<void *>(stack_low);
+  co->impl[STACK_SIZE] = reinterpret_cast<void *>(top - stack_low);
+  KRT_Coroutine *main = KRT_MainCoroutine();
+  co->next = main->next;
+  main->next = co;
+  *coroutine = co;
+}
+
+void COROUTINES_TRANSFER(COROUTINES_COROUTINE *from, COROUTINES_COROUTINE to) {
+  KRT_Coroutine *current = KRT_GetCurrent();
+  if (to == nullptr) KRT_TRAP_F(KRT_TRAP_coException);
+  *from = current;
+  if (to == current) return;
+  switch_to(current, to);
+}
+
+}  // extern "C"

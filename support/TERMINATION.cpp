@@ -1,0 +1,25 @@
+// Whether the program is ending, and whether it ended by halting.
+#include "krt_iso.h"
+
+namespace {
+bool terminating = false;
+bool halted = false;
+}  // namespace
+
+extern "C" {
+
+void TERMINATION_BEGIN(void) {}
+
+KRT_BOOLEAN TERMINATION_IsTerminating(void) { return terminating; }
+
+KRT_BOOLEAN TERMINATION_HasHalted(void) { return halted; }
+
+void TERMINATION_NoteHalt(void) {
+  halted = true;
+  terminating = true;
+}
+
+// Called when the program-end procedures start.
+void krt_note_terminating(void) { terminating = true; }
+
+}  // extern "C"

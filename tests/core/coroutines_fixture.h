@@ -1,0 +1,28 @@
+#ifndef COROUTINES_FIXTURE_H
+#define COROUTINES_FIXTURE_H
+
+#include "krt_iso.h"
+#include "krt_rts.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern COROUTINES_COROUTINE fx_main, fx_a, fx_b;
+extern uint32_t fx_a_count, fx_b_count, fx_a_caught;
+extern int fx_current_ok;
+
+/* Creates coroutines A and B (protection 0 and 3); each fx_round runs A,
+ * which raises and catches a trap, then B, then comes back. */
+void fx_make_pair(void);
+void fx_round(void);
+/* Number of records in the running coroutine's ring. */
+int fx_ring_size(void);
+/* Runs body protected; returns 1 and the exception when it raised. */
+int fx_catch(void (*body)(void), int32_t *number, char *message);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

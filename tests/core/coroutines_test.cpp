@@ -1,0 +1,144 @@
+// Coroutines: the switch, their separate handler chains and histories, their
+// registers for the collector, and the programs that end in one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "child.h"
+#include "coroutines_fixture.h"
+
+namespace {
+
+TEST(Coroutines, PassControlBackAndForthManyTimes) {
+  const int16_t depth = KRT_GetCurrent()->history_depth;
+  fx_make_pair();
+  const int rounds = 200000;
+  for (int i = 0; i < rounds; i++) fx_round();
+  EXPECT_EQ(fx_a_count, uint32_t(rounds));
+  EXPECT_EQ(fx_b_count, uint32_t(rounds));
+  EXPECT_EQ(fx_a_caught, uint32_t(rounds));
+  EXPECT_TRUE(fx_current_ok);
+  EXPECT_EQ(KRT_GetCurrent(), KRT_MainCoroutine());
+  EXPECT_EQ(fx_main, KRT_MainCoroutine());
+  // A's raises stayed in A: main's chain and history are untouched, A's
+  // history is balanced and its chain empty between rounds.
+  EXPECT_EQ(KRT_GetCurrent()->handler_head, nullptr);
+  EXPECT_EQ(KRT_GetCurrent()->history_depth, depth);
+  EXPECT_EQ(fx_a->history_depth, 0);
+  EXPECT_EQ(fx_a->handler_head, nullptr);
+  EXPECT_EQ(fx_b->protection, 3);
+}
+
+TEST(Coroutines, RingHoldsEveryRecordOnceWhenWorkspacesAreReused) {
+  fx_make_pair();
+  const int size = fx_ring_size();
+  fx_make_pair();
+  EXPECT_EQ(fx_ring_size(), size);
+  std::set<KRT_Coroutine *> seen;
+  KRT_Coroutine *c = KRT_GetCurrent();
+  do {
+    EXPECT_TRUE(seen.insert(c).second);
+    c = c->next;
+  } while (c != KRT_GetCurrent());
+  EXPECT_TRUE(seen.count(fx_a) && seen.count(fx_b));
+}
+
+uint8_t tiny[1024];
+COROUTINES_COROUTINE tiny_co;
+void nothing() {}
+void make_tiny() { COROUTINES_NEWCOROUTINE(nothing, tiny, sizeof tiny, &tiny_co, 0); }
+void transfer_to_nil() {
+  COROUTINES_COROUTINE from;
+  COROUTINES_TRANSFER(&from, nullptr);
+}
+
+TEST(Coroutines, BadCreationAndTransferTrap) {
+  int32_t number = -1;
+  char message[KRT_MESSAGE_SIZE];
+  for (void (*body)() : {make_tiny, transfer_to_nil}) {
+    ASSERT_TRUE(fx_catch(body, &number, message));
+    EXPECT_EQ(number, 13);
+    EXPECT_STREQ(message, "COROUTINE exception");
+  }
+}
+
+// Leaves `value` in ebx, esi and edi while it transfers, then restores them.
+extern "C" void transfer_holding(uint32_t value, COROUTINES_COROUTINE *from,
+                                 COROUTINES_COROUTINE to);
+asm(R"(
+        .text
+        .globl  transfer_holding
+        .type   transfer_holding, @function
+transfer_holding:
+        pushl   %esi
+        pushl   %edi
+        pushl   %ebx
+        movl    16(%esp), %esi
+        movl    %esi, %edi
+        movl    %esi, %ebx
+        pushl   24(%esp)
+        pushl   24(%esp)
+        call    COROUTINES_TRANSFER
+        addl    $8, %esp
+        popl    %ebx
+        popl    %edi
+        popl    %esi
+        ret
+        .size   transfer_holding, .-transfer_holding
+)");
+
+const uint32_t kHeld = 0x5EC0DE01;
+COROUTINES_COROUTINE holder, holder_main;
+uint8_t holder_space[32768] __attribute__((aligned(16)));
+void holder_body() {
+  for (;;) transfer_holding(kHeld, &holder, holder_main);
+}
+
+// Scans like the collector: a suspended stack holds poisoned red zones.
+__attribute__((no_sanitize_address)) bool range_holds(const uint8_t *from, const uint8_t *to,
+                                                      uint32_t value) {
+  for (const uint8_t *p = from; p + 4 <= to; p++) {
+    uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    if (w == value) return true;
+  }
+  return false;
+}
+
+TEST(Coroutines, SuspendedRegistersAreInTheRecordOrOnTheStack) {
+  COROUTINES_NEWCOROUTINE(holder_body, holder_space, sizeof holder_space, &holder, 0);
+  KRT_PrepareToGC();
+  EXPECT_EQ(holder->register_length, 0u) << "a coroutine that never ran holds nothing";
+  COROUTINES_TRANSFER(&holder_main, holder);
+  KRT_PrepareToGC();
+  const KRT_Coroutine *co = KRT_GetCurrent();
+  EXPECT_EQ(co->register_length, 20u);
+  ASSERT_GT(holder->register_length, 4u);
+  const auto *stack_end = static_cast<const uint8_t *>(holder->stack_end);
+  const auto *stack_base = static_cast<const uint8_t *>(holder->stack_base);
+  ASSERT_TRUE(stack_end != nullptr && stack_end < stack_base);
+  // What the collector scans: the saved stack and the register area.
+  EXPECT_TRUE(range_holds(stack_end, stack_base, kHeld) ||
+              range_holds(holder->register_area,
+                          holder->register_area + holder->register_length, kHeld));
+  // The register area holds the registers the switch saved.
+  for (uint32_t i = 0; i < holder->register_length; i++)
+    EXPECT_EQ(holder->register_area[i], stack_end[i]);
+}
+
+TEST(CoroutinePrograms, BodyThatReturnsEndsTheProgram) {
+  ChildResult r = run_program("coroutines", {"return"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #13: COROUTINE exception\n");
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(CoroutinePrograms, RaiseNeverCrossesIntoAnotherCoroutine) {
+  // main has an armed frame, the coroutine has none: the program ends.
+  ChildResult r = run_program("coroutines", {"cross"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #0: invalid index\n" +
+                       std::string("Worker.Step           5\n"));
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+}  // namespace
