@@ -2,9 +2,11 @@
 // control transfer, abnormal end, registration of modules and of program-end
 // procedures, array descriptors, trap entries, division, truncation, the
 // code-address test and the globals that generated code reads and writes.
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "krt_rts.h"
@@ -179,14 +181,25 @@ void krt_run_final_procs(void) {
   fflush(stdout);
 }
 
-// Profiling is switched on by the first profiled procedure; the profile is
+// Profiling is switched on by the first profiled procedure: a timer of the
+// process's CPU time ticks the profile every millisecond, and the profile is
 // printed once at program end.
 static bool profiling = false;
+
+static void profile_tick(int) { KRT_Profiler_clock(); }
 
 void KRT_Profiler(void) {
   if (profiling) return;
   profiling = true;
   register_final(KRT_show_profile);
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = profile_tick;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGPROF, &action, nullptr) != 0) return;
+  struct itimerval every_ms = {{0, 1000}, {0, 1000}};
+  setitimer(ITIMER_PROF, &every_ms, nullptr);
 }
 
 }  // extern "C"

@@ -106,6 +106,21 @@ TEST(Profile, NoTicksGiveZeroPercentages) {
                        profile_line("C", 1, 0, 0));
 }
 
+TEST(Profile, RealClockTicksTheActiveProcedure) {
+  ChildResult r = run_program("profile", {"clock"});
+  EXPECT_EQ(r.status, 0);
+  char name[64] = {};
+  long calls = 0;
+  double self = 0, total = 0;
+  ASSERT_EQ(sscanf(r.out.c_str(), "Execution profile:\n%63s %ld %lf %lf", name, &calls, &self,
+                   &total), 4)
+      << r.out;
+  EXPECT_STREQ(name, "busy");
+  EXPECT_EQ(calls, 1);
+  EXPECT_GT(self, 50.0);
+  EXPECT_GT(total, 50.0);
+}
+
 // ---- Stack scan ----
 
 void *returns[4];

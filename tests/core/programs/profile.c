@@ -1,7 +1,10 @@
 /* A profiled program; the profile is printed when it ends. The clock ticks
  * are driven by hand so that the profile is exact. argv[1] picks the case. */
+#define _POSIX_C_SOURCE 200809L
+#include <signal.h>
 #include <stddef.h>
 #include <string.h>
+#include <time.h>
 
 #include "krt_rts.h"
 
@@ -42,9 +45,31 @@ static void sorted(int with_counts) {
   }
 }
 
+/* A procedure that spends about a fifth of a second of CPU time, under the
+ * real profiling clock. */
+static KRT_ProfileRec busy_rec = PROFILE_REC("busy");
+static volatile uint32_t sink;
+
+static void busy(void) {
+  KRT_PROC_PRF_F("busy", 40, &busy_rec);
+  clock_t end = clock() + CLOCKS_PER_SEC / 5;
+  while (clock() < end) sink++;
+  KRT_PROC_OUT_F();
+}
+
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
   const char *mode = argc > 1 ? argv[1] : "";
+  if (strcmp(mode, "clock") == 0) {
+    busy();
+    return 0;
+  }
+  /* The other cases count ticks by hand: the real clock must not reach
+   * them. */
+  sigset_t prof;
+  sigemptyset(&prof);
+  sigaddset(&prof, SIGPROF);
+  sigprocmask(SIG_BLOCK, &prof, NULL);
   if (strcmp(mode, "recursive") == 0) recursive();
   if (strcmp(mode, "sort") == 0) sorted(1);
   if (strcmp(mode, "idle") == 0) sorted(0);
