@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "krt_iso.h"
 #include "krt_rts.h"
 
 enum { TABLE_LEN = 5 };
@@ -95,6 +96,64 @@ static void Demo_Unhandled(void) {
   printf("  (that program ended with status %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+/* Two coroutines pass a value back and forth; the consumer raises on an odd
+ * value and catches it in its own handler frame. */
+static COROUTINES_COROUTINE main_co, producer, consumer;
+static uint8_t producer_space[32768] __attribute__((aligned(16)));
+static uint8_t consumer_space[32768] __attribute__((aligned(16)));
+static int32_t item;
+
+static void Demo_Producer(void) {
+  KRT_PROC_INP_F("Demo.Producer", 120);
+  for (item = 1; item <= 4; item++) COROUTINES_TRANSFER(&producer, consumer);
+  COROUTINES_TRANSFER(&producer, main_co);
+}
+
+static void Demo_Consumer(void) {
+  KRT_PROC_INP_F("Demo.Consumer", 130);
+  for (;;) {
+    KRT_XHandler h;
+    KRT_XInitHandler(&h);
+    if (_setjmp(h.jump_buffer) == 0) {
+      KRT_hline = 134;
+      if (item % 2 != 0) KRT_ASSERT_FC(item, "Demo.mod", 134);
+      printf("  consumer got %d\n", (int)item);
+      KRT_XOFF();
+    } else {
+      printf("  consumer caught its own exception: %s\n", h.source->message);
+    }
+    KRT_XREMOVE();
+    COROUTINES_TRANSFER(&consumer, producer);
+  }
+}
+
+static void Demo_Coroutines(void) {
+  XPrs_BEGIN();
+  COROUTINES_NEWCOROUTINE(Demo_Producer, producer_space, sizeof producer_space, &producer, 0);
+  COROUTINES_NEWCOROUTINE(Demo_Consumer, consumer_space, sizeof consumer_space, &consumer, 0);
+  COROUTINES_TRANSFER(&main_co, producer);
+  printf("  back in the main coroutine\n");
+}
+
+/* Profiled procedures: the profile is printed when the program ends. */
+static KRT_ProfileRec fib_profile = {"Demo.Fib", 0, 0, 0, NULL, 0};
+static KRT_ProfileRec sum_profile = {"Demo.Sum", 0, 0, 0, NULL, 0};
+
+static uint32_t Demo_Fib(uint32_t n) {
+  uint32_t r;
+  KRT_PROC_PRF_F("Demo.Fib", 140, &fib_profile);
+  r = n < 2 ? n : Demo_Fib(n - 1) + Demo_Fib(n - 2);
+  KRT_PROC_OUT_F();
+  return r;
+}
+
+static void Demo_Sum(void) {
+  volatile uint32_t total = 0;
+  KRT_PROC_PRF_F("Demo.Sum", 150, &sum_profile);
+  for (uint32_t i = 0; i < 30000000; i++) total += i;
+  KRT_PROC_OUT_F();
+}
+
 /* The module body. */
 static void Demo_BEGIN(void) {
   KRT_PROC_INP_F("Demo", 100);
@@ -107,6 +166,13 @@ static void Demo_BEGIN(void) {
   printf("3. An exception that nothing catches, in a program of its own\n");
   KRT_hline = 106;
   Demo_Unhandled();
+  printf("4. Two coroutines, one raising and catching in its own frame\n");
+  KRT_hline = 108;
+  Demo_Coroutines();
+  printf("5. Profiled procedures (the profile follows at program end)\n");
+  KRT_hline = 110;
+  printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
+  Demo_Sum();
   KRT_PROC_OUT_F();
 }
 
