@@ -1,0 +1,20 @@
+// One-word set construction and membership, and the protection level of the
+// running coroutine.
+#include "krt_rts.h"
+
+extern "C" {
+
+KRT_BOOLEAN KRT_IN(uint32_t element, uint16_t length, uint32_t set) {
+  return element < length && ((set >> (element & 31)) & 1) != 0;
+}
+
+// (2 shl to) - (1 shl from) modulo 2^32: for to = 31 the first term wraps to
+// 0 and the difference still has the bits from..31.
+uint32_t KRT_SET(uint32_t from, uint32_t to, uint16_t length) {
+  if (from > to || from >= length || to >= length) KRT_TRAP_F(KRT_TRAP_rangeException);
+  return (2u << (to & 31)) - (1u << (from & 31));
+}
+
+int32_t KRT_PROT(void) { return KRT_GetCurrent()->protection; }
+
+}  // extern "C"
