@@ -5,6 +5,8 @@
 
 #include "krt_services.h"
 #include "krt_arith.h"
+#include "krt_heap.h"
+#include "krt_memory.h"
 
 KRT_EXTERN_C_BEGIN
 

@@ -10,6 +10,8 @@ PACKAGES=(
   ninja-build
   make
   binutils
+  clang
+  libclang-rt-14-dev
   libgtest-dev:i386
   libgmock-dev:i386
   libbenchmark-dev:i386

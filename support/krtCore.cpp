@@ -67,10 +67,9 @@ void KRT_ABORT(void) {
   _exit(KRT_ABORT_STATUS);
 }
 
-void KRT_MODULE(KRT_ModuleDesc *desc) {
-  desc->next = KRT_MODULES;
-  KRT_MODULES = desc;
-}
+// Every module registers with the object heap: its globals become roots of
+// the collector and its type descriptors are fixed up.
+void KRT_MODULE(KRT_ModuleDesc *desc) { KRT_MODULEXE(desc, 0); }
 
 // Descriptor words after the data pointer: for each dimension i its length,
 // and, for every dimension but the last, the byte size of one of its

@@ -1,0 +1,99 @@
+// Modula-2 storage on the object heap: blocks the collector never reclaims
+// nor scans, freed only here, and the two kinds of dynamic array built on
+// them.
+#include "krt_heap.h"
+#include "krt_rts.h"
+
+extern "C" {
+
+void KRT_ALLOCATE(void **p, uint32_t size) {
+  *p = nullptr;
+  if (size == 0) return;
+  KRT_ObjHeader *h;
+  xrMM_allocate(&h, size, 0);
+  if (h == nullptr) return;
+  h->td = krt_td_null;
+  h->info |= KRT_OBJ_STORAGE;
+  *p = h + 1;
+}
+
+void KRT_DEALLOCATE(void **p) {
+  if (*p == nullptr) return;
+  KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(*p) - 1;
+  // A block freed before has no descriptor any more.
+  if ((h->info & KRT_OBJ_FREE) || h->td == nullptr || h->td->magic != KRT_TD_MAGIC)
+    KRT_ASSERT_F(100);
+  if (!(h->info & KRT_OBJ_STORAGE)) {
+    h->info &= ~KRT_OBJ_KEEP;
+    *p = nullptr;
+    return;
+  }
+  uint32_t size;
+  if (h->info & KRT_OBJ_OFFSET_MASK) {
+    size = xrMM_getHpObjSize(h);
+    xrMM_dealloc(h);
+  } else {
+    xrMM_Block *block = xrMM_getLargeObjBlock(h);
+    if (block->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(101);
+    size = block->avail;
+    xrMM_free_block(block);
+  }
+  KRT_usedmem -= size;
+  KRT_objects -= 1;
+  *p = nullptr;
+}
+
+void KRT_DYNALLOCATE(void **p, uint32_t elem_size, const uint32_t *lengths, uint32_t dims) {
+  *p = nullptr;
+  void *desc;
+  KRT_ALLOCATE(&desc, xrMM_DynarrDescSize(dims));
+  if (desc == nullptr) return;
+  uint32_t total = elem_size;
+  KRT_InitDesc(static_cast<uint32_t *>(desc), &total, lengths, dims);
+  void **data = static_cast<void **>(desc);
+  KRT_ALLOCATE(data, total);
+  if (*data == nullptr) {
+    KRT_DEALLOCATE(&desc);
+    return;
+  }
+  *p = desc;
+}
+
+void KRT_DYNDEALLOCATE(void **p) {
+  if (*p == nullptr) return;
+  KRT_DEALLOCATE(static_cast<void **>(*p));
+  KRT_DEALLOCATE(p);
+}
+
+// Lays out level `level` at *cursor: its table of pointers to the
+// sub-arrays (or, at the last level, the elements), and returns its address.
+static uint8_t *get_addr(uint32_t level, uint8_t **cursor, uint32_t e, const uint32_t *lens,
+                         uint32_t d) {
+  uint8_t *base = *cursor;
+  if (level == d - 1) {
+    *cursor = base + e * lens[level];
+    return base;
+  }
+  *cursor = base + 4 * lens[level];
+  for (uint32_t i = 0; i < lens[level]; i++)
+    reinterpret_cast<uint8_t **>(base)[i] = get_addr(level + 1, cursor, e, lens, d);
+  return base;
+}
+
+void KRT_DYNCALLOCATE(void **p, uint32_t elem_size, const uint32_t *lengths, uint32_t dims) {
+  *p = nullptr;
+  if (dims == 0) return;
+  // Sizes beyond 32 bits saturate, so that the allocation fails.
+  uint64_t s = uint64_t(elem_size) * lengths[dims - 1];
+  for (uint32_t k = dims - 1; k-- > 0 && s <= 0xFFFFFFFFu;) s = (s + 4) * lengths[k];
+  KRT_ALLOCATE(p, s > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(s));
+  if (*p == nullptr) return;
+  uint8_t *cursor = static_cast<uint8_t *>(*p);
+  get_addr(0, &cursor, elem_size, lengths, dims);
+}
+
+void KRT_DYNCDEALLOCATE(void **p) {
+  if (*p != nullptr) KRT_DEALLOCATE(p);
+}
+
+}  // extern "C"

@@ -1,0 +1,165 @@
+// The Oberon-2 object heap, allocation side: objects with their two-word
+// header, open arrays with their descriptor records, giving objects up,
+// finalisers and their run at program end, module registration.
+#include "krt_heap.h"
+#include "krt_rts.h"
+
+extern "C" {
+
+uint32_t TAG_END = 1, TAG_ARR = 2, TAG_REC = 3;
+KRT_TD *xrO2MM_dynarrs[8];
+
+// A finaliser registration: a 12-byte heap object reachable only from
+// `destruct`, newest first.
+struct FinalNode {
+  void (*proc)(void *);
+  void *obj;
+  FinalNode *next;
+};
+static FinalNode *destruct = nullptr;
+static uint32_t EmptyName = 0;
+
+static inline KRT_ObjHeader *header_of(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
+
+static KRT_NORETURN void InsufficientMemory(void) { KRT_TRAP_F(KRT_TRAP_noMemory); }
+
+void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
+  if (size == 0) {
+    *p = nullptr;
+    return;
+  }
+  KRT_ObjHeader *h;
+  xrMM_allocate(&h, size, td != krt_td_null);
+  if (h == nullptr) InsufficientMemory();
+  h->td = td;
+  *p = h + 1;
+  h->info &= ~KRT_OBJ_STORAGE;
+  if (keep) h->info |= KRT_OBJ_KEEP;
+}
+
+static void ensure_heap(void) {
+  if (!xrMM_O2MM_init) KRT_INIT_O2MM();
+}
+
+void KRT_NEW_OPEN(KRT_TD *td, void **p, uint32_t elem_size, const uint32_t *lengths,
+                  uint32_t dims, KRT_BOOLEAN keep) {
+  *p = nullptr;
+  ensure_heap();
+  if (dims < 1 || dims > 8) KRT_TRAP_F(KRT_TRAP_internal);
+  KRT_TD *desc_td = xrO2MM_dynarrs[dims - 1];
+  void *desc;
+  KRT_NEW(desc_td, &desc, desc_td->size, keep);
+  uint32_t total = elem_size;
+  KRT_InitDesc(static_cast<uint32_t *>(desc), &total, lengths, dims);
+  KRT_NEW(td, static_cast<void **>(desc), total, keep);
+  *p = desc;
+}
+
+static bool is_dynarr(const KRT_TD *td) {
+  for (KRT_TD *d : xrO2MM_dynarrs)
+    if (td == d) return true;
+  return false;
+}
+
+void KRT_DISPOSE(void **p) {
+  if (*p == nullptr) return;
+  KRT_ObjHeader *h = header_of(*p);
+  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(100);
+  h->info &= ~KRT_OBJ_KEEP;
+  if (is_dynarr(h->td)) {
+    void *data = *static_cast<void **>(*p);
+    if (data != nullptr) {
+      KRT_ObjHeader *dh = header_of(data);
+      if (dh->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(101);
+      dh->info &= ~KRT_OBJ_KEEP;
+    }
+  }
+  *p = nullptr;
+}
+
+void KRT_DESTRUCTOR(void *obj, void (*proc)(void *)) {
+  if (obj == nullptr) KRT_ASSERT_F(102);
+  if (proc == nullptr) KRT_ASSERT_F(103);
+  KRT_ObjHeader *h = header_of(obj);
+  if (h->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE)) KRT_ASSERT_F(104);
+  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(105);
+  ensure_heap();
+  FinalNode *node;
+  KRT_NEW(krt_td_null, reinterpret_cast<void **>(&node), sizeof(FinalNode), 0);
+  node->proc = proc;
+  node->obj = obj;
+  node->next = destruct;
+  destruct = node;
+}
+
+// One finaliser, in a protected block of its own: what it raises is
+// swallowed and the others still run.
+static void FinalOne(FinalNode *node) {
+  KRT_XHandler h;
+  KRT_XInitHandler(&h);
+  if (_setjmp(h.jump_buffer) != 2) {
+    node->proc(node->obj);
+    KRT_XOFF();
+  }
+  KRT_XREMOVE();
+}
+
+// At program end: every finaliser not yet run, newest registration first.
+// The list always holds exactly the nodes not yet run.
+static void FinalAll(void) {
+  while (destruct != nullptr) {
+    FinalNode *node = destruct;
+    FinalNode *next = node->next;
+    FinalOne(node);
+    destruct = next;
+  }
+}
+
+static const uint32_t dyn_offs[2] = {4, 1};  // one traced pointer at offset 0
+
+static void init_dynarrs(void) {
+  for (uint32_t i = 0; i < 8; i++) {
+    xrMM_ini_type_desc(&xrO2MM_dynarrs[i], "$DYNARR", 8, 8 * i + 8, dyn_offs);
+    if (xrO2MM_dynarrs[i] == nullptr) InsufficientMemory();
+  }
+}
+
+void KRT_INIT_O2MM(void) {
+  destruct = nullptr;
+  TAG_END = 1;
+  TAG_ARR = 2;
+  TAG_REC = 3;
+  init_dynarrs();
+  xrMM_O2MM_init = 1;
+  KRT_FINALEXE(FinalAll);
+  EmptyName = 0;
+}
+
+// References to descriptors go to the descriptor's `actual`: itself in a
+// main program, its copy for a dynamically loaded component.
+static void patchTD(KRT_TD **ref) {
+  if (*ref != nullptr) *ref = (*ref)->actual;
+}
+
+static void patchOffsScript(uint32_t *script) {
+  if (script == nullptr) return;
+  for (uint32_t *w = script; *w != 1; w++) {
+    if (*w == 3) {
+      w++;
+      patchTD(reinterpret_cast<KRT_TD **>(w));
+    }
+  }
+}
+
+void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t) {
+  ensure_heap();
+  md->next = KRT_MODULES;
+  KRT_MODULES = md;
+  patchOffsScript(const_cast<uint32_t *>(md->offs));
+  for (KRT_TD *t = md->types; t != nullptr; t = t->next) {
+    for (int i = 0; i <= t->level && i < 16; i++) patchTD(&t->base[i]);
+    patchOffsScript(const_cast<uint32_t *>(t->offsets));
+  }
+}
+
+}  // extern "C"

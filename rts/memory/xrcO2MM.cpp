@@ -1,0 +1,40 @@
+// Type guards: one indexed load and one comparison, no walk over ancestors.
+#include "krt_heap.h"
+#include "krt_rts.h"
+
+extern "C" {
+
+static inline KRT_TD *type_of(void *p) { return (static_cast<KRT_ObjHeader *>(p) - 1)->td; }
+
+// td is T or an extension of T when T sits at T's own level among td's
+// ancestors.
+static inline bool extends(const KRT_TD *td, const KRT_TD *T) {
+  const uint16_t level = uint16_t(T->level);
+  return level < 16 && td->base[level] == T;
+}
+
+void *KRT_GUARDP_F(void *p, KRT_TD *T) {
+  if (p == nullptr) KRT_TRAP_F(KRT_TRAP_invalidLocation);
+  KRT_TD *td = type_of(p);
+  if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(102);
+  if (!extends(td, T)) KRT_TRAP_F(KRT_TRAP_guard);
+  return p;
+}
+
+KRT_TD *KRT_GUARDV_F(KRT_TD *td, KRT_TD *T) {
+  if (!extends(td, T)) KRT_TRAP_F(KRT_TRAP_guard);
+  return td;
+}
+
+void *KRT_GUARDPE_F(void *p, KRT_TD *T) {
+  if (p == nullptr) KRT_TRAP_F(KRT_TRAP_invalidLocation);
+  if (type_of(p) != T) KRT_TRAP_F(KRT_TRAP_guard);
+  return p;
+}
+
+KRT_TD *KRT_GUARDVE_F(KRT_TD *td, KRT_TD *T) {
+  if (td != T) KRT_TRAP_F(KRT_TRAP_guard);
+  return td;
+}
+
+}  // extern "C"

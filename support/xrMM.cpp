@@ -1,0 +1,399 @@
+// The allocator core of the object heap. It carves objects out of blocks of
+// 16384 bytes, each headed by a 48-byte block descriptor:
+//   - small objects (up to 160 bytes with their header) live in slots of
+//     8 x class bytes, one class per block; a slot comes from the block's
+//     free list or from the frontier, with no search;
+//   - normal objects (up to the 16336 usable bytes of a block) are cut from
+//     free runs found through the counting tree, keyed by size in 8-byte
+//     units;
+//   - a large object gets a block of its own, mapped for it.
+// It also decides when to collect: when automatic collection is on and the
+// allocation budget is spent, or when a new block would pass the heap limit.
+#include <string.h>
+#include <sys/mman.h>
+
+#include "krt_heap.h"
+#include "krt_memory.h"
+#include "krt_rts.h"
+
+extern "C" {
+xrMM_Block xrMM_f_blocks[xrMM_CLASSES];
+xrMM_Block xrMM_b_blocks[xrMM_CLASSES];
+
+// Settings, with the defaults a program starts with (see the README).
+KRT_BOOLEAN xrMM_GCAUTO = 1;
+KRT_BOOLEAN xrMM_DoDefrag = 0;
+KRT_BOOLEAN xrMM_KRT_AlwaysDefrag = 0;
+KRT_BOOLEAN xrMM_FloatingHeaplimit = 1;
+KRT_BOOLEAN xrMM_anchorTracing = 0;
+KRT_BOOLEAN xrMM_O2MM_init = 0;
+uint32_t KRT_threshold = 16u << 20;
+uint32_t KRT_maxmem = 1u << 30;
+uint32_t xrMM_GCTHRESCNT = 16u << 20;
+KRT_PROC xrMM_COLLECTOR = nullptr;
+KRT_Coroutine *xrMM_GCInvoker = nullptr;
+void *xrMM_StackEnd4GC = nullptr;
+
+uint32_t KRT_usedmem = 0, KRT_objects = 0, KRT_busymem = 0;
+uint32_t KRT_smallbusy = 0, KRT_smallused = 0, KRT_normalbusy = 0, KRT_normalused = 0;
+uint32_t KRT_largebusy = 0, KRT_busylheap = 0, KRT_usedlheap = 0;
+}
+
+namespace {
+
+constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
+constexpr uint32_t FIRST = sizeof(xrMM_Block);  // first object header, from the block
+constexpr uint32_t SMALL_MAX = 8 * xrMM_SMALL_CLASSES;
+constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
+constexpr uint32_t OFFSET_SHIFT = 21;
+constexpr uint32_t FLAG_BITS = 0x1fc000;
+constexpr uint32_t PAGE = 4096;
+constexpr uint32_t LARGEST_OBJECT = 0x7fff0000;   // data bytes; more is never granted
+constexpr uint32_t CHUNK_BLOCKS = 64;             // blocks mapped at a time
+
+inline uint8_t *bytes_of(const void *p) { return (uint8_t *)p; }
+inline uint32_t offset_bits(const void *h, const xrMM_Block *b) {
+  return uint32_t(bytes_of(h) - bytes_of(b)) / 8 << OFFSET_SHIFT;
+}
+
+// ---- Lists ----
+
+void list_init(xrMM_Block *s) { s->next = s->prev = s; }
+
+void unlink(xrMM_Block *b) {
+  b->prev->next = b->next;
+  b->next->prev = b->prev;
+  b->next = b->prev = nullptr;
+}
+
+void push_front(xrMM_Block *sentinel, xrMM_Block *b) {
+  b->next = sentinel->next;
+  b->prev = sentinel;
+  sentinel->next->prev = b;
+  sentinel->next = b;
+}
+
+__attribute__((constructor)) void init_lists() {
+  for (int c = 0; c < xrMM_CLASSES; c++) {
+    list_init(&xrMM_f_blocks[c]);
+    list_init(&xrMM_b_blocks[c]);
+  }
+  xrDTree_init();
+}
+
+// ---- Blocks from the system ----
+
+xrMM_Block *spare = nullptr;       // given-back 16384-byte blocks, linked through next
+uint8_t *chunk_next = nullptr;     // unused part of the chunk mapped last
+uint8_t *chunk_end = nullptr;
+
+void *map(uint32_t bytes) {
+  void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+// A block of `bytes` bytes for class c, counted in KRT_busymem; none when it
+// would pass the heap limit or the system has no memory.
+xrMM_Block *new_block(uint8_t c, uint32_t bytes) {
+  if (bytes > KRT_maxmem - KRT_busymem || KRT_busymem > KRT_maxmem) return nullptr;
+  xrMM_Block *b;
+  if (c == xrMM_LARGE_CLASS) {
+    b = static_cast<xrMM_Block *>(map(bytes));
+  } else if (spare != nullptr) {
+    b = spare;
+    spare = spare->next;
+  } else {
+    if (chunk_next == chunk_end) {
+      chunk_next = static_cast<uint8_t *>(map(CHUNK_BLOCKS * xrMM_BLOCK_SIZE));
+      if (chunk_next == nullptr) return nullptr;
+      chunk_end = chunk_next + CHUNK_BLOCKS * xrMM_BLOCK_SIZE;
+    }
+    b = reinterpret_cast<xrMM_Block *>(chunk_next);
+    chunk_next += xrMM_BLOCK_SIZE;
+  }
+  if (b == nullptr) return nullptr;
+  memset(b, 0, sizeof *b);
+  b->bytes = bytes;
+  b->magic = xrMM_BLOCK_MAGIC;
+  b->size_class = c;
+  b->avail = xrMM_BLOCK_USABLE;
+  b->frontier = bytes_of(b) + FIRST;
+  KRT_busymem += bytes;
+  return b;
+}
+
+// ---- Free runs of normal blocks: the counting tree says which sizes have
+// runs; a list per size holds them, linked through their first data words.
+
+KRT_ObjHeader *runs[2048];
+constexpr uint32_t INDEXED_MIN = SMALL_MAX + 8;  // smaller runs can hold no normal object
+
+inline KRT_ObjHeader *&run_next(KRT_ObjHeader *r) { return reinterpret_cast<KRT_ObjHeader **>(r + 1)[0]; }
+inline KRT_ObjHeader *&run_prev(KRT_ObjHeader *r) { return reinterpret_cast<KRT_ObjHeader **>(r + 1)[1]; }
+
+void stamp_free(KRT_ObjHeader *h, uint32_t size) {
+  h->td = nullptr;
+  h->info = (h->info & KRT_OBJ_OFFSET_MASK) | KRT_OBJ_FREE | size;
+}
+
+// ---- Collection ----
+
+bool collecting = false;
+int heap_locks = 0;
+bool budget_armed = true;
+
+bool may_collect() {
+  return xrMM_GCAUTO && xrMM_COLLECTOR != nullptr && !collecting && heap_locks == 0 &&
+         KRT_GetCurrent() != nullptr;
+}
+
+// The collector scans the invoking coroutine's stack up to here; every
+// callee-saved register that may hold a pointer is spilled into this frame
+// first.
+__attribute__((noinline)) void collect() {
+  __builtin_unwind_init();
+  void *sp;
+  asm volatile("movl %%esp, %0" : "=r"(sp));
+  collecting = true;
+  xrMM_GCInvoker = KRT_GetCurrent();
+  xrMM_StackEnd4GC = sp;
+  xrMM_COLLECTOR();
+  collecting = false;
+  asm volatile("" ::: "memory");
+}
+
+// ---- The three kinds of object ----
+
+KRT_ObjHeader *alloc_small(uint32_t total) {
+  const uint32_t c = total / 8;
+  xrMM_Block *sentinel = &xrMM_f_blocks[c];
+  xrMM_Block *b = sentinel->next;
+  for (;;) {
+    if (b == sentinel) {
+      b = new_block(uint8_t(c), xrMM_BLOCK_SIZE);
+      if (b == nullptr) return nullptr;
+      push_front(sentinel, b);
+    }
+    KRT_ObjHeader *h = b->free_list;
+    if (h != nullptr) {
+      b->free_list = reinterpret_cast<KRT_ObjHeader *>(h->td);
+    } else if (b->frontier + total <= bytes_of(b) + xrMM_BLOCK_SIZE) {
+      h = reinterpret_cast<KRT_ObjHeader *>(b->frontier);
+      b->frontier += total;
+    } else {
+      xrMM_MakeBusy(b);
+      b = sentinel->next;
+      continue;
+    }
+    b->avail -= total;
+    h->info = offset_bits(h, b) | total;
+    return h;
+  }
+}
+
+KRT_ObjHeader *take_run(uint32_t key) {
+  const int32_t k = xrDTree_find(key);
+  if (k < 0) return nullptr;
+  KRT_ObjHeader *r = runs[k];
+  if (r == nullptr) return nullptr;  // the tree was emptied under the lists
+  runs[k] = run_next(r);
+  if (runs[k] != nullptr) run_prev(runs[k]) = nullptr;
+  return r;
+}
+
+KRT_ObjHeader *alloc_normal(uint32_t total) {
+  KRT_ObjHeader *run = take_run(total / 8);
+  xrMM_Block *b;
+  if (run != nullptr) {
+    b = xrMM_blockOf(run);
+  } else {
+    b = new_block(0, xrMM_BLOCK_SIZE);
+    if (b == nullptr) return nullptr;
+    push_front(&xrMM_f_blocks[0], b);
+    run = xrMM_getFirstBlockAdr(b);
+    run->info = offset_bits(run, b) | KRT_OBJ_FREE | xrMM_BLOCK_USABLE;
+  }
+  const uint32_t run_size = run->info & KRT_OBJ_SIZE_MASK;
+  if (run_size > total) {
+    KRT_ObjHeader *rest = reinterpret_cast<KRT_ObjHeader *>(bytes_of(run) + total);
+    rest->info = offset_bits(rest, b);
+    stamp_free(rest, run_size - total);
+    xrMM_foManager_add(rest);
+  }
+  b->avail -= total;
+  run->info = offset_bits(run, b) | total;
+  return run;
+}
+
+KRT_ObjHeader *alloc_large(uint32_t total) {
+  const uint32_t bytes = (FIRST + total + PAGE - 1) & ~(PAGE - 1);
+  xrMM_Block *b = new_block(xrMM_LARGE_CLASS, bytes);
+  if (b == nullptr) return nullptr;
+  b->avail = total;
+  push_front(&xrMM_b_blocks[xrMM_LARGE_CLASS], b);
+  KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
+  h->info = 0;  // offset 0: a block of its own
+  return h;
+}
+
+KRT_ObjHeader *alloc_once(uint32_t total) {
+  if (total <= SMALL_MAX) return alloc_small(total);
+  if (total <= NORMAL_MAX) return alloc_normal(total);
+  return alloc_large(total);
+}
+
+}  // namespace
+
+extern "C" {
+
+xrMM_Block *xrMM_blockOf(const KRT_ObjHeader *h) {
+  return reinterpret_cast<xrMM_Block *>(bytes_of(h) - (h->info >> OFFSET_SHIFT) * 8);
+}
+
+void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
+  *header = nullptr;
+  if (size > LARGEST_OBJECT) return;
+  const uint32_t total = (size + HEADER + 7) & ~7u;
+  if (budget_armed && total > xrMM_GCTHRESCNT && may_collect()) {
+    collect();
+    budget_armed = xrMM_GCTHRESCNT > total;
+  }
+  xrMM_GCTHRESCNT = xrMM_GCTHRESCNT > total ? xrMM_GCTHRESCNT - total : 0;
+  KRT_ObjHeader *h = alloc_once(total);
+  if (h == nullptr && may_collect()) {
+    collect();
+    budget_armed = xrMM_GCTHRESCNT > total;
+    h = alloc_once(total);
+  }
+  if (h == nullptr) return;
+  h->td = nullptr;
+  // Fresh large blocks come zeroed from the system; recycled space does not.
+  if (typed && total <= NORMAL_MAX) memset(h + 1, 0, total - HEADER);
+  KRT_usedmem += total;
+  KRT_objects++;
+  *header = h;
+}
+
+void xrMM_dealloc(KRT_ObjHeader *h) {
+  xrMM_Block *b = xrMM_blockOf(h);
+  const uint32_t size = h->info & KRT_OBJ_SIZE_MASK;
+  b->avail += size;
+  if (b->size_class == 0) {
+    stamp_free(h, size);
+    xrMM_foManager_add(h);
+    return;
+  }
+  h->td = reinterpret_cast<KRT_TD *>(b->free_list);
+  h->info = (h->info & KRT_OBJ_OFFSET_MASK) | KRT_OBJ_FREE | size;
+  b->free_list = h;
+  if (b->in_b_list) xrMM_MakeFree(b);
+}
+
+uint32_t xrMM_getHpObjSize(const KRT_ObjHeader *h) { return h->info & KRT_OBJ_SIZE_MASK; }
+
+xrMM_Block *xrMM_getLargeObjBlock(const KRT_ObjHeader *h) {
+  return reinterpret_cast<xrMM_Block *>(bytes_of(h) - FIRST);
+}
+
+void xrMM_free_block(xrMM_Block *b) {
+  unlink(b);
+  KRT_busymem -= b->bytes;
+  b->magic = 0;
+  if (b->size_class == xrMM_LARGE_CLASS) {
+    munmap(b, b->bytes);
+    return;
+  }
+  b->next = spare;
+  spare = b;
+}
+
+KRT_ObjHeader *xrMM_getFirstBlockAdr(const xrMM_Block *b) {
+  return reinterpret_cast<KRT_ObjHeader *>(bytes_of(b) + FIRST);
+}
+
+uint8_t *xrMM_getLastBlockAdr1(const xrMM_Block *b) {
+  if (b->size_class == xrMM_LARGE_CLASS) return bytes_of(b) + FIRST + b->avail;
+  return bytes_of(b) + xrMM_BLOCK_SIZE;
+}
+
+void xrMM_MakeBusy(xrMM_Block *b) {
+  unlink(b);
+  push_front(&xrMM_b_blocks[b->size_class], b);
+  b->in_b_list = 1;
+}
+
+void xrMM_MakeFree(xrMM_Block *b) {
+  unlink(b);
+  push_front(&xrMM_f_blocks[b->size_class], b);
+  b->in_b_list = 0;
+}
+
+void xrMM_foManager_add(KRT_ObjHeader *r) {
+  const uint32_t size = r->info & KRT_OBJ_SIZE_MASK;
+  if (size < INDEXED_MIN) return;
+  const uint32_t key = size / 8;
+  run_prev(r) = nullptr;
+  run_next(r) = runs[key];
+  if (runs[key] != nullptr) run_prev(runs[key]) = r;
+  runs[key] = r;
+  xrDTree_ins(key);
+}
+
+void xrMM_foManager_del(KRT_ObjHeader *r) {
+  const uint32_t size = r->info & KRT_OBJ_SIZE_MASK;
+  if (size < INDEXED_MIN) return;
+  const uint32_t key = size / 8;
+  if (run_prev(r) != nullptr) run_next(run_prev(r)) = run_next(r);
+  else runs[key] = run_next(r);
+  if (run_next(r) != nullptr) run_prev(run_next(r)) = run_prev(r);
+  xrDTree_del(key);
+}
+
+// A new normal block whose whole area is one registered free run. It goes
+// to the front of its list, so a walk of the list already under way never
+// meets it.
+void xrMM_NewBlock(uint32_t size_class, xrMM_Block **block, uint32_t size) {
+  (void)size_class;
+  (void)size;
+  xrMM_Block *b = new_block(0, xrMM_BLOCK_SIZE);
+  *block = b;
+  if (b == nullptr) return;
+  push_front(&xrMM_f_blocks[0], b);
+  KRT_ObjHeader *run = xrMM_getFirstBlockAdr(b);
+  run->info = offset_bits(run, b);
+  stamp_free(run, xrMM_BLOCK_USABLE);
+  xrMM_foManager_add(run);
+}
+
+void xrMM_setObjOfsLen(KRT_ObjHeader *h, uint32_t length, uint32_t distance) {
+  h->info = (h->info & FLAG_BITS) | (distance / 8 << OFFSET_SHIFT) | (length & KRT_OBJ_SIZE_MASK);
+}
+
+// Descriptors made here live as long as the program.
+void xrMM_ini_type_desc(KRT_TD **td, const char *name, uint32_t name_length, uint32_t size,
+                        const uint32_t *script) {
+  uint32_t n = 0;
+  while (n < name_length && name[n] != '\0') n++;
+  KRT_TD *t = static_cast<KRT_TD *>(KRT_gmalloc(sizeof(KRT_TD) + n + 1));
+  *td = t;
+  if (t == nullptr) return;
+  char *copy = reinterpret_cast<char *>(t + 1);
+  memcpy(copy, name, n);
+  copy[n] = '\0';
+  memset(t, 0, sizeof *t);
+  t->size = size;
+  t->name = copy;
+  t->base[0] = t;
+  t->offsets = script;
+  t->actual = t;
+  t->magic = KRT_TD_MAGIC;
+}
+
+uint32_t xrMM_DynarrDescSize(uint32_t dims) { return 8 * dims; }
+
+void xrMM_HeapLock(void) { heap_locks++; }
+void xrMM_HeapUnlock(void) {
+  if (heap_locks > 0) heap_locks--;
+}
+
+}  // extern "C"

@@ -1,0 +1,369 @@
+// The object heap without collections: objects, open arrays, giving up,
+// finalisers, type guards, Modula-2 storage, and the allocator core under a
+// randomised load.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "child.h"
+#include "heap_fixture.h"
+
+namespace {
+
+const uint32_t no_pointers[1] = {1};
+
+void make_td(KRT_TD &t, const char *name, uint32_t size, KRT_TD *parent) {
+  std::memset(&t, 0, sizeof t);
+  t.size = size;
+  t.name = name;
+  t.level = parent ? int16_t(parent->level + 1) : 0;
+  if (parent) std::memcpy(t.base, parent->base, sizeof t.base);
+  t.base[t.level] = &t;
+  t.offsets = no_pointers;
+  t.actual = &t;
+  t.magic = KRT_TD_MAGIC;
+}
+
+KRT_TD Shape, Circle, Disc, Other;
+
+class Heap : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    make_td(Shape, "Shape", 8, nullptr);
+    make_td(Circle, "Circle", 12, &Shape);
+    make_td(Disc, "Disc", 16, &Circle);
+    make_td(Other, "Other", 8, nullptr);
+  }
+};
+
+KRT_ObjHeader *header(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
+
+TEST_F(Heap, NewLaysOutHeaderAndZeroedData) {
+  const uint32_t sizes[] = {1, 8, 12, 152, 153, 400, 4000, 16328, 16329, 100000};
+  for (uint32_t size : sizes) {
+    SCOPED_TRACE(size);
+    const uint32_t used = KRT_usedmem, objects = KRT_objects;
+    void *p = nullptr;
+    KRT_NEW(&Circle, &p, size, 1);
+    ASSERT_NE(p, nullptr);
+    KRT_ObjHeader *h = header(p);
+    const uint32_t total = (size + 8 + 7) & ~7u;
+    EXPECT_EQ(h->td, &Circle);
+    EXPECT_EQ(h->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_MARK | KRT_OBJ_FREE |
+                         KRT_OBJ_MOVED | KRT_OBJ_AMBIGUOUS),
+              KRT_OBJ_KEEP);
+    EXPECT_EQ(KRT_usedmem - used, total);
+    EXPECT_EQ(KRT_objects - objects, 1u);
+    for (uint32_t i = 0; i < size; i++) ASSERT_EQ(static_cast<uint8_t *>(p)[i], 0) << i;
+    if (total <= xrMM_BLOCK_USABLE) {
+      EXPECT_EQ(xrMM_getHpObjSize(h), total);
+      EXPECT_NE(h->info & KRT_OBJ_OFFSET_MASK, 0u);
+      xrMM_Block *b = xrMM_blockOf(h);
+      EXPECT_EQ(b->magic, xrMM_BLOCK_MAGIC);
+      EXPECT_EQ(b->size_class, total <= 160 ? total / 8 : 0u);
+      EXPECT_GE(reinterpret_cast<uint8_t *>(h), reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b)));
+      EXPECT_LE(reinterpret_cast<uint8_t *>(h) + total, xrMM_getLastBlockAdr1(b));
+    } else {
+      EXPECT_EQ(h->info & KRT_OBJ_OFFSET_MASK, 0u);
+      xrMM_Block *b = xrMM_getLargeObjBlock(h);
+      EXPECT_EQ(b->magic, xrMM_BLOCK_MAGIC);
+      EXPECT_EQ(b->size_class, uint32_t(xrMM_LARGE_CLASS));
+      EXPECT_EQ(b->avail, total);
+    }
+    std::memset(p, 0xAB, size);
+    KRT_DISPOSE(&p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(h->info & KRT_OBJ_KEEP, 0u);
+  }
+}
+
+TEST_F(Heap, NewOfSizeZeroAllocatesNothing) {
+  const uint32_t used = KRT_usedmem, objects = KRT_objects;
+  void *p = &p;
+  KRT_NEW(&Shape, &p, 0, 0);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(KRT_usedmem, used);
+  EXPECT_EQ(KRT_objects, objects);
+  KRT_DISPOSE(&p);  // NIL: nothing happens
+}
+
+TEST_F(Heap, OpenArraysCarryTheirDescriptor) {
+  const uint32_t lens[] = {3, 4};
+  void *p = nullptr;
+  KRT_NEW_OPEN(&Disc, &p, 16, lens, 2, 1);
+  ASSERT_NE(p, nullptr);
+  uint32_t *desc = static_cast<uint32_t *>(p);
+  EXPECT_EQ(header(p)->td, xrO2MM_dynarrs[1]);
+  EXPECT_STREQ(xrO2MM_dynarrs[1]->name, "$DYNARR");
+  EXPECT_EQ(xrO2MM_dynarrs[1]->size, 16u);
+  void *data = reinterpret_cast<void *>(desc[0]);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(header(data)->td, &Disc);
+  EXPECT_EQ(xrMM_getHpObjSize(header(data)), 3u * 4 * 16 + 8);
+  EXPECT_EQ(desc[1], 3u);
+  EXPECT_EQ(desc[3], 4u);
+  EXPECT_EQ(desc[2], 4u * 16);
+  KRT_DISPOSE(&p);
+  EXPECT_EQ(header(data)->info & KRT_OBJ_KEEP, 0u);
+  EXPECT_EQ(reinterpret_cast<KRT_ObjHeader *>(desc)[-1].info & KRT_OBJ_KEEP, 0u);
+
+  const uint32_t zero[] = {5, 0};
+  KRT_NEW_OPEN(&Disc, &p, 16, zero, 2, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(static_cast<uint32_t *>(p)[0], 0u) << "a zero length gives no data";
+  KRT_DISPOSE(&p);
+}
+
+struct GuardCase {
+  KRT_TD *dynamic;  // nullptr: a NIL pointer
+  KRT_TD *guard;
+  bool exact;
+  int32_t trap;  // -1: passes
+};
+
+void *guard_object;
+GuardCase current_guard;
+
+void run_guard(void *) {
+  const GuardCase &c = current_guard;
+  void *p = c.dynamic ? guard_object : nullptr;
+  if (c.dynamic) header(p)->td = c.dynamic;
+  void *r = c.exact ? KRT_GUARDPE_F(p, c.guard) : KRT_GUARDP_F(p, c.guard);
+  if (r != p) KRT_TRAP_F(999);
+  if (c.dynamic) {
+    KRT_TD *v = c.exact ? KRT_GUARDVE_F(c.dynamic, c.guard) : KRT_GUARDV_F(c.dynamic, c.guard);
+    if (v != c.dynamic) KRT_TRAP_F(999);
+  }
+}
+
+TEST_F(Heap, TypeGuards) {
+  KRT_NEW(&Disc, &guard_object, 16, 1);
+  const GuardCase cases[] = {
+      {&Circle, &Circle, false, -1}, {&Disc, &Shape, false, -1}, {&Disc, &Circle, false, -1},
+      {&Circle, &Disc, false, 16},   {&Shape, &Other, false, 16}, {&Other, &Circle, false, 16},
+      {nullptr, &Shape, false, 3},   {&Circle, &Circle, true, -1}, {&Disc, &Circle, true, 16},
+      {&Circle, &Disc, true, 16},    {nullptr, &Shape, true, 3},
+  };
+  for (const auto &c : cases) {
+    current_guard = c;
+    int32_t number = -1;
+    char message[KRT_MESSAGE_SIZE];
+    const int raised = heap_catch(run_guard, nullptr, &number, message);
+    SCOPED_TRACE(testing::Message() << (c.dynamic ? c.dynamic->name : "NIL") << " guarded by "
+                                    << c.guard->name << (c.exact ? " exactly" : ""));
+    if (c.trap < 0) {
+      EXPECT_FALSE(raised) << message;
+    } else {
+      EXPECT_TRUE(raised);
+      EXPECT_EQ(number, c.trap);
+    }
+  }
+  // A descriptor without its validity word.
+  KRT_TD broken = Circle;
+  broken.magic = 0;
+  current_guard = {&broken, &Circle, false, 0};
+  int32_t number = -1;
+  char message[KRT_MESSAGE_SIZE];
+  EXPECT_TRUE(heap_catch(run_guard, nullptr, &number, message));
+  EXPECT_STREQ(message, "ASSERT(FALSE, 102)");
+  header(guard_object)->td = &Disc;
+}
+
+struct DestructorCase {
+  bool nil_object, nil_proc, keep;
+  KRT_TD *td;
+  int32_t assertion;
+};
+DestructorCase current_destructor;
+void finaliser(void *) {}
+void run_destructor(void *) {
+  const DestructorCase &c = current_destructor;
+  void *obj = nullptr;
+  if (!c.nil_object) KRT_NEW(&Shape, &obj, 8, c.keep);
+  if (obj) header(obj)->td = c.td;
+  KRT_DESTRUCTOR(obj, c.nil_proc ? nullptr : finaliser);
+}
+
+TEST_F(Heap, DestructorChecksItsArguments) {
+  KRT_TD broken = Shape;
+  broken.magic = 1;
+  const DestructorCase cases[] = {
+      {true, false, false, &Shape, 102},
+      {false, true, false, &Shape, 103},
+      {false, false, true, &Shape, 104},
+      {false, false, false, &broken, 105},
+  };
+  for (const auto &c : cases) {
+    current_destructor = c;
+    int32_t number = -1;
+    char message[KRT_MESSAGE_SIZE];
+    ASSERT_TRUE(heap_catch(run_destructor, nullptr, &number, message));
+    EXPECT_EQ(number, c.assertion);
+  }
+}
+
+TEST(HeapPrograms, FinalisersRunAtProgramEndNewestFirstOnce) {
+  ChildResult r = run_program("heap", {"finalisers"});
+  EXPECT_EQ(r.out, "body done\nfinalise 3\nfinalise 2 and raise\nfinalise 1\nfinalise 1\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(HeapPrograms, ExhaustedHeapTraps17) {
+  ChildResult r = run_program("heap", {"exhaust"});
+  EXPECT_EQ(r.out, "ALLOCATE answers NIL\n\n#RTS: unhandled exception #17: out of heap space\n");
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+// ---- Modula-2 storage ----
+
+TEST(Storage, AllocateAndDeallocateCountAtOnce) {
+  void *p = &p;
+  KRT_ALLOCATE(&p, 0);
+  EXPECT_EQ(p, nullptr);
+  KRT_DEALLOCATE(&p);
+  for (uint32_t size : {4u, 100u, 1000u, 70000u}) {
+    const uint32_t used = KRT_usedmem, objects = KRT_objects, busy = KRT_busymem;
+    KRT_ALLOCATE(&p, size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(header(p)->td, krt_td_null);
+    EXPECT_TRUE(header(p)->info & KRT_OBJ_STORAGE);
+    std::memset(p, 0x5A, size);
+    KRT_DEALLOCATE(&p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(KRT_usedmem, used);
+    EXPECT_EQ(KRT_objects, objects);
+    if (size > xrMM_BLOCK_USABLE) {
+      EXPECT_EQ(KRT_busymem, busy) << "a large block goes back";
+    }
+  }
+}
+
+void *twice;
+void deallocate_twice(void *) {
+  void *copy = twice;
+  KRT_DEALLOCATE(&twice);
+  KRT_DEALLOCATE(&copy);
+}
+
+TEST(Storage, DeallocateOfObjectOnlyDropsKeepAndDoubleFreeIsAsserted) {
+  void *obj;
+  KRT_NEW(krt_td_null, &obj, 24, 1);
+  void *alias = obj;
+  const uint32_t used = KRT_usedmem;
+  KRT_DEALLOCATE(&obj);
+  EXPECT_EQ(obj, nullptr);
+  EXPECT_EQ(header(alias)->info & KRT_OBJ_KEEP, 0u);
+  EXPECT_EQ(KRT_usedmem, used);
+
+  KRT_ALLOCATE(&twice, 40);
+  int32_t number = -1;
+  char message[KRT_MESSAGE_SIZE];
+  ASSERT_TRUE(heap_catch(deallocate_twice, nullptr, &number, message));
+  EXPECT_EQ(number, 100);
+}
+
+TEST(Storage, DynamicArrays) {
+  const uint32_t used = KRT_usedmem, objects = KRT_objects;
+  void *p = &p;
+  const uint32_t zero[] = {4, 0};
+  KRT_DYNALLOCATE(&p, 8, zero, 2);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(KRT_usedmem, used) << "no descriptor left behind";
+  EXPECT_EQ(KRT_objects, objects);
+
+  const uint32_t lens[] = {4, 5};
+  KRT_DYNALLOCATE(&p, 8, lens, 2);
+  ASSERT_NE(p, nullptr);
+  uint32_t *desc = static_cast<uint32_t *>(p);
+  EXPECT_EQ(desc[1], 4u);
+  EXPECT_EQ(desc[3], 5u);
+  EXPECT_EQ(xrMM_getHpObjSize(header(reinterpret_cast<void *>(desc[0]))), 4u * 5 * 8 + 8);
+  EXPECT_TRUE(header(p)->info & KRT_OBJ_STORAGE);
+  KRT_DYNDEALLOCATE(&p);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(KRT_usedmem, used);
+
+  const uint32_t two_three[] = {2, 3};
+  KRT_DYNCALLOCATE(&p, 4, two_three, 2);
+  ASSERT_NE(p, nullptr);
+  uint8_t *base = static_cast<uint8_t *>(p);
+  EXPECT_EQ(xrMM_getHpObjSize(header(p)), 32u + 8);
+  EXPECT_EQ(reinterpret_cast<uint8_t **>(base)[0], base + 8);
+  EXPECT_EQ(reinterpret_cast<uint8_t **>(base)[1], base + 20);
+  KRT_DYNCDEALLOCATE(&p);
+  EXPECT_EQ(p, nullptr);
+
+  const uint32_t with_zero[] = {2, 0, 5};
+  KRT_DYNCALLOCATE(&p, 4, with_zero, 3);
+  ASSERT_NE(p, nullptr);
+  base = static_cast<uint8_t *>(p);
+  EXPECT_EQ(xrMM_getHpObjSize(header(p)), 8u + 8);
+  EXPECT_EQ(reinterpret_cast<uint8_t **>(base)[0], base + 8);
+  EXPECT_EQ(reinterpret_cast<uint8_t **>(base)[1], base + 8);
+  KRT_DYNCDEALLOCATE(&p);
+  EXPECT_EQ(KRT_usedmem, used);
+  EXPECT_EQ(KRT_objects, objects);
+
+  const uint32_t huge[] = {65536, 65536, 65536};
+  KRT_DYNCALLOCATE(&p, 4, huge, 3);
+  EXPECT_EQ(p, nullptr) << "a size beyond 32 bits is refused";
+}
+
+// Storage blocks of random sizes allocated and freed at random: no two live
+// blocks overlap, contents survive, and the counters follow the live set.
+TEST(Storage, RandomisedAgainstModel) {
+  std::mt19937 rng(20261216);
+  struct Live {
+    void *p;
+    uint32_t size;
+    uint8_t fill;
+  };
+  std::vector<Live> live;
+  const uint32_t used0 = KRT_usedmem, objects0 = KRT_objects;
+  uint64_t model_used = 0;
+  auto total = [](uint32_t size) { return (size + 15) & ~7u; };
+  for (int step = 0; step < 60000; step++) {
+    if (live.empty() || rng() % 100 < 55) {
+      const uint32_t r = rng() % 100;
+      const uint32_t size = r < 60 ? 1 + rng() % 152 : r < 97 ? 153 + rng() % 16000 : 16329 + rng() % 50000;
+      void *p;
+      KRT_ALLOCATE(&p, size);
+      ASSERT_NE(p, nullptr);
+      const uint8_t fill = uint8_t(rng());
+      std::memset(p, fill, size);
+      live.push_back({p, size, fill});
+      model_used += total(size);
+    } else {
+      const size_t i = rng() % live.size();
+      Live l = live[i];
+      const uint8_t *b = static_cast<uint8_t *>(l.p);
+      for (uint32_t k = 0; k < l.size; k++) ASSERT_EQ(b[k], l.fill) << "block corrupted";
+      KRT_DEALLOCATE(&l.p);
+      live[i] = live.back();
+      live.pop_back();
+      model_used -= total(l.size);
+    }
+    ASSERT_EQ(KRT_usedmem - used0, model_used);
+    ASSERT_EQ(KRT_objects - objects0, live.size());
+  }
+  std::map<uintptr_t, uintptr_t> ranges;
+  for (const auto &l : live) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(header(l.p));
+    ranges[a] = a + total(l.size);
+    const uint8_t *b = static_cast<uint8_t *>(l.p);
+    for (uint32_t k = 0; k < l.size; k++) ASSERT_EQ(b[k], l.fill);
+  }
+  uintptr_t end = 0;
+  for (const auto &[a, e] : ranges) {
+    EXPECT_GE(a, end) << "overlapping blocks";
+    end = e;
+  }
+  for (auto &l : live) KRT_DEALLOCATE(&l.p);
+  EXPECT_EQ(KRT_usedmem, used0);
+  EXPECT_EQ(KRT_objects, objects0);
+}
+
+}  // namespace
