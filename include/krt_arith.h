@@ -34,6 +34,8 @@ uint32_t KRT_LSH(uint32_t x, uint16_t length, int32_t n);
 /* ---- xrcRTS: one-word sets, protection level ---- */
 KRT_BOOLEAN KRT_IN(uint32_t element, uint16_t length, uint32_t set);
 uint32_t KRT_SET(uint32_t from, uint32_t to, uint16_t length);
+void KRT_PCOPY(void **p, uint32_t size);
+void KRT_PFREE(void *copy);
 int32_t KRT_PROT(void);
 
 /* ---- xrInt64: 64-bit integers as (low, high) word pairs ----

@@ -90,6 +90,10 @@ KRT_BOOLEAN XEXCEPTIONS_IsAssertException(void);
 int32_t XEXCEPTIONS_AssertCode(void);
 void XEXCEPTIONS_BEGIN(void);
 
+/* ---- XRaise ---- */
+void XRaise_RAISE(uint32_t unused, const char *message, uint32_t length);
+void XRaise_BEGIN(void);
+
 /* ---- xosExit, xosIpts, xrcCrtnStart, XPrs ---- */
 void KRT_iniexit(void);
 void KRT_atexit(KRT_PROC proc);

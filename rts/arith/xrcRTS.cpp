@@ -1,5 +1,7 @@
-// One-word set construction and membership, and the protection level of the
-// running coroutine.
+// One-word set construction and membership, private copies of value
+// parameters, and the protection level of the running coroutine.
+#include <string.h>
+
 #include "krt_rts.h"
 
 extern "C" {
@@ -14,6 +16,19 @@ uint32_t KRT_SET(uint32_t from, uint32_t to, uint16_t length) {
   if (from > to || from >= length || to >= length) KRT_TRAP_F(KRT_TRAP_rangeException);
   return (2u << (to & 31)) - (1u << (from & 31));
 }
+
+// The callee's pointer to the caller's data becomes a pointer to a private
+// heap copy. An empty array still gets a copy (of one byte), so that the
+// pointer stays valid and KRT_PFREE frees what KRT_PCOPY made.
+void KRT_PCOPY(void **p, uint32_t size) {
+  void *copy;
+  KRT_ALLOCATE(&copy, size == 0 ? 1 : size);
+  if (copy == nullptr) KRT_TRAP_F(KRT_TRAP_noMemory);
+  if (size != 0) memcpy(copy, *p, size);
+  *p = copy;
+}
+
+void KRT_PFREE(void *copy) { KRT_DEALLOCATE(&copy); }
 
 int32_t KRT_PROT(void) { return KRT_GetCurrent()->protection; }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "capture.h"
 #include "child.h"
 #include "queries_fixture.h"
 
@@ -71,6 +72,27 @@ TEST(ExitPrograms, OwnSourceRaisedByTheIsoModule) {
   ChildResult r = run_program("exits", {"raise"});
   EXPECT_EQ(r.out, "\n#RTS: unhandled exception #4000000000: Lib.op: out of paper\n");
   EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(ExceptionNotice, WritesTheFramedMessageAndReturns) {
+  XRaise_BEGIN();
+  const uint32_t used = KRT_usedmem, objects = KRT_objects;
+  const struct {
+    const char *text;
+    uint32_t length;
+    const char *expected;
+  } cases[] = {
+      {"disk full", 10, "\n*** EXCEPTION: disk full ***\n"},
+      {"disk full", 4, "\n*** EXCEPTION: disk ***\n"},
+      {"", 1, "\n*** EXCEPTION:  ***\n"},
+  };
+  for (const auto &c : cases) {
+    StdoutCapture out;
+    XRaise_RAISE(0, c.text, c.length);
+    EXPECT_EQ(out.finish(), c.expected);
+  }
+  EXPECT_EQ(KRT_usedmem, used) << "the private copy is freed";
+  EXPECT_EQ(KRT_objects, objects);
 }
 
 TEST(InterruptHooks, DoNothing) {

@@ -241,6 +241,24 @@ TEST(Storage, AllocateAndDeallocateCountAtOnce) {
   }
 }
 
+TEST(Storage, ValueParameterCopies) {
+  const uint32_t used = KRT_usedmem, objects = KRT_objects;
+  char text[] = "value parameter";
+  for (uint32_t size : {uint32_t(sizeof text), 0u, 20000u}) {
+    std::vector<char> original(size + 1, 'q');
+    if (size == sizeof text) std::memcpy(original.data(), text, size);
+    void *p = original.data();
+    KRT_PCOPY(&p, size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, original.data());
+    EXPECT_EQ(std::memcmp(p, original.data(), size), 0);
+    EXPECT_TRUE(header(p)->info & KRT_OBJ_STORAGE);
+    KRT_PFREE(p);
+    EXPECT_EQ(KRT_usedmem, used);
+    EXPECT_EQ(KRT_objects, objects);
+  }
+}
+
 void *twice;
 void deallocate_twice(void *) {
   void *copy = twice;
