@@ -154,6 +154,84 @@ static void Demo_Sum(void) {
   KRT_PROC_OUT_F();
 }
 
+/* 64-bit integers, long sets and complex numbers. */
+static void Demo_Arithmetic(void) {
+  KRT_INT64 a, b, sum, product;
+  KRT_INTTO64(&a, 2000000000);
+  KRT_CARDTO64(&b, 4000000000u);
+  KRT_BOOLEAN overflow = KRT_ADD64(&sum, a.low, a.high, b.low, b.high);
+  KRT_MUL64(&product, -123456789, 1000000u);
+  printf("  2000000000 + 4000000000 = %lld (overflow %d)\n",
+         (long long)((uint64_t)sum.high << 32 | sum.low), overflow);
+  printf("  -123456789 * 1000000 = %lld\n", (long long)((uint64_t)product.high << 32 | product.low));
+
+  uint32_t set[4] = {0}, rotated[4];
+  KRT_LONGSET(set, 3, 5, 100);
+  KRT_INCL(set, 97, 100);
+  KRT_ROTL(rotated, set, 100, 10);
+  printf("  {3..5, 97} rotated by 10 in SET OF [0..99]: {");
+  for (uint32_t i = 0; i < 100; i++)
+    if (KRT_INL(i, 100, rotated)) printf(" %u", (unsigned)i);
+  printf(" }\n");
+
+  KRT_COMPLEX z = {1.0f, 2.0f}, w = {3.0f, -1.0f};
+  KRT_COMPLEX q = CPLX_DIV(z, w), p = KRT_EXPCI(z, 3);
+  printf("  (1+2i)/(3-1i) = %g%+gi, (1+2i)^3 = %g%+gi\n", q.re, q.im, p.re, p.im);
+}
+
+/* Records on the collected heap, an open array, type guards, a finaliser
+ * that runs at program end, and Modula-2 storage. */
+typedef struct Node { struct Node *next; int32_t value; } Node;
+static const uint32_t Node_offs[] = {0 + 4, 1};
+static KRT_TD Demo_Node_td, Demo_Leaf_td;
+static const uint32_t Demo_offs[] = {1};
+static KRT_ModuleDesc Demo_desc = {NULL, NULL, "Demo", Demo_offs, NULL, NULL, &Demo_Node_td};
+
+static void Demo_InitTypes(void) {
+  KRT_TD node = {sizeof(Node), "Demo.Node", &Demo_desc, &Demo_Leaf_td, 0, 0,
+                 {&Demo_Node_td}, NULL, Node_offs, NULL, NULL, NULL, &Demo_Node_td, KRT_TD_MAGIC};
+  KRT_TD leaf = {sizeof(Node) + 4, "Demo.Leaf", &Demo_desc, NULL, 0, 1,
+                 {&Demo_Node_td, &Demo_Leaf_td}, NULL, Node_offs, NULL, NULL, NULL,
+                 &Demo_Leaf_td, KRT_TD_MAGIC};
+  Demo_Node_td = node;
+  Demo_Leaf_td = leaf;
+  KRT_MODULE(&Demo_desc);
+}
+
+static void Demo_Goodbye(void *obj) {
+  printf("finaliser: node %d is finalised at program end\n", (int)((Node *)obj)->value);
+}
+
+static void Demo_Heap(void) {
+  Node *list = NULL;
+  for (int32_t i = 1; i <= 3; i++) {
+    Node *n;
+    KRT_NEW(i == 3 ? &Demo_Leaf_td : &Demo_Node_td, (void **)&n, i == 3 ? sizeof(Node) + 4 : sizeof(Node), 0);
+    n->value = i * 10;
+    n->next = list;
+    list = n;
+  }
+  KRT_DESTRUCTOR(list, Demo_Goodbye);
+  printf("  list:");
+  for (Node *n = list; n != NULL; n = n->next) printf(" %d", (int)n->value);
+  printf("; %u objects, %u bytes in use\n", (unsigned)KRT_objects, (unsigned)KRT_usedmem);
+  KRT_GUARDP_F(list, &Demo_Node_td);
+  printf("  the first node is a Node and a Leaf: guard passes\n");
+
+  const uint32_t lens[2] = {3, 4};
+  uint32_t *matrix;
+  KRT_NEW_OPEN(krt_td_null, (void **)&matrix, sizeof(double), lens, 2, 0);
+  printf("  open array of %u x %u LONGREAL at %p\n", (unsigned)matrix[1], (unsigned)matrix[3],
+         (void *)matrix[0]);
+
+  char *buffer;
+  KRT_ALLOCATE((void **)&buffer, 64);
+  strcpy(buffer, "Modula-2 storage");
+  printf("  %s: %u bytes in use, then ", buffer, (unsigned)KRT_usedmem);
+  KRT_DEALLOCATE((void **)&buffer);
+  printf("%u after DEALLOCATE\n", (unsigned)KRT_usedmem);
+}
+
 /* The module body. */
 static void Demo_BEGIN(void) {
   KRT_PROC_INP_F("Demo", 100);
@@ -169,7 +247,12 @@ static void Demo_BEGIN(void) {
   printf("4. Two coroutines, one raising and catching in its own frame\n");
   KRT_hline = 108;
   Demo_Coroutines();
-  printf("5. Profiled procedures (the profile follows at program end)\n");
+  printf("5. 64-bit integers, long sets, complex numbers\n");
+  Demo_Arithmetic();
+  printf("6. The object heap\n");
+  KRT_hline = 114;
+  Demo_Heap();
+  printf("7. Profiled procedures (the profile follows at program end)\n");
   KRT_hline = 110;
   printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
   Demo_Sum();
@@ -178,6 +261,7 @@ static void Demo_BEGIN(void) {
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
+  Demo_InitTypes();
   Demo_BEGIN();
   return 0;
 }
