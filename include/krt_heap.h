@@ -91,7 +91,10 @@ KRT_TD *KRT_GUARDV_F(KRT_TD *td, KRT_TD *T);
 void *KRT_GUARDPE_F(void *p, KRT_TD *T);
 KRT_TD *KRT_GUARDVE_F(KRT_TD *td, KRT_TD *T);
 void KRT_INIT_O2MM(void);
+void KRT_COLLECTOR_PROC(void);
 void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t unused);
+void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t x);
+void KRT_DISABLE_COMPONENT(KRT_ModuleDesc *list);
 extern KRT_TD *xrO2MM_dynarrs[8];
 extern uint32_t TAG_END, TAG_ARR, TAG_REC;
 

@@ -43,6 +43,10 @@ KRT_BOOLEAN TERMINATION_HasHalted(void);
 /* Called by the exit entry when the program halts on purpose. */
 void TERMINATION_NoteHalt(void);
 
+/* ---- Printf: formats a record of 32-bit arguments into dest ---- */
+void Printf_sprintf(char *dest, uint32_t capacity, const char *format, uint32_t format_length,
+                    const void *args, uint32_t args_size);
+
 KRT_EXTERN_C_END
 
 #endif

@@ -349,9 +349,10 @@ void xrMM_foManager_del(KRT_ObjHeader *r) {
   xrDTree_del(key);
 }
 
-// A new normal block whose whole area is one registered free run. It goes
-// to the front of its list, so a walk of the list already under way never
-// meets it.
+// A new normal block for the defragmenter, which fills it from the start
+// and registers what it leaves free. Until then its area is one free run.
+// It goes to the front of its list, so a walk of the list already under way
+// never meets it.
 void xrMM_NewBlock(uint32_t size_class, xrMM_Block **block, uint32_t size) {
   (void)size_class;
   (void)size;
@@ -362,7 +363,6 @@ void xrMM_NewBlock(uint32_t size_class, xrMM_Block **block, uint32_t size) {
   KRT_ObjHeader *run = xrMM_getFirstBlockAdr(b);
   run->info = offset_bits(run, b);
   stamp_free(run, xrMM_BLOCK_USABLE);
-  xrMM_foManager_add(run);
 }
 
 void xrMM_setObjOfsLen(KRT_ObjHeader *h, uint32_t length, uint32_t distance) {

@@ -1,25 +1,16 @@
 // The Oberon-2 object heap, allocation side: objects with their two-word
 // header, open arrays with their descriptor records, giving objects up,
 // finalisers and their run at program end, module registration.
-#include "krt_heap.h"
-#include "krt_rts.h"
+#include "xrO2MM.h"
+
+using namespace xrO2MM;
+
+xrO2MM::FinalNode *xrO2MM::destruct = nullptr;
 
 extern "C" {
 
 uint32_t TAG_END = 1, TAG_ARR = 2, TAG_REC = 3;
 KRT_TD *xrO2MM_dynarrs[8];
-
-// A finaliser registration: a 12-byte heap object reachable only from
-// `destruct`, newest first.
-struct FinalNode {
-  void (*proc)(void *);
-  void *obj;
-  FinalNode *next;
-};
-static FinalNode *destruct = nullptr;
-static uint32_t EmptyName = 0;
-
-static inline KRT_ObjHeader *header_of(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
 
 static KRT_NORETURN void InsufficientMemory(void) { KRT_TRAP_F(KRT_TRAP_noMemory); }
 
@@ -106,7 +97,7 @@ static void FinalOne(FinalNode *node) {
 
 // At program end: every finaliser not yet run, newest registration first.
 // The list always holds exactly the nodes not yet run.
-static void FinalAll(void) {
+void xrO2MM_FinalAll(void) {
   while (destruct != nullptr) {
     FinalNode *node = destruct;
     FinalNode *next = node->next;
@@ -117,48 +108,10 @@ static void FinalAll(void) {
 
 static const uint32_t dyn_offs[2] = {4, 1};  // one traced pointer at offset 0
 
-static void init_dynarrs(void) {
+void xrO2MM_init_dynarrs(void) {
   for (uint32_t i = 0; i < 8; i++) {
     xrMM_ini_type_desc(&xrO2MM_dynarrs[i], "$DYNARR", 8, 8 * i + 8, dyn_offs);
     if (xrO2MM_dynarrs[i] == nullptr) InsufficientMemory();
-  }
-}
-
-void KRT_INIT_O2MM(void) {
-  destruct = nullptr;
-  TAG_END = 1;
-  TAG_ARR = 2;
-  TAG_REC = 3;
-  init_dynarrs();
-  xrMM_O2MM_init = 1;
-  KRT_FINALEXE(FinalAll);
-  EmptyName = 0;
-}
-
-// References to descriptors go to the descriptor's `actual`: itself in a
-// main program, its copy for a dynamically loaded component.
-static void patchTD(KRT_TD **ref) {
-  if (*ref != nullptr) *ref = (*ref)->actual;
-}
-
-static void patchOffsScript(uint32_t *script) {
-  if (script == nullptr) return;
-  for (uint32_t *w = script; *w != 1; w++) {
-    if (*w == 3) {
-      w++;
-      patchTD(reinterpret_cast<KRT_TD **>(w));
-    }
-  }
-}
-
-void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t) {
-  ensure_heap();
-  md->next = KRT_MODULES;
-  KRT_MODULES = md;
-  patchOffsScript(const_cast<uint32_t *>(md->offs));
-  for (KRT_TD *t = md->types; t != nullptr; t = t->next) {
-    for (int i = 0; i <= t->level && i < 16; i++) patchTD(&t->base[i]);
-    patchOffsScript(const_cast<uint32_t *>(t->offsets));
   }
 }
 

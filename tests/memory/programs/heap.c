@@ -32,6 +32,7 @@ static void finalisers(void) {
 
 static void exhaust(void) {
   void *p;
+  xrMM_FloatingHeaplimit = 0;
   KRT_maxmem = 4u << 20;
   KRT_ALLOCATE(&p, 8u << 20);
   if (p == NULL) printf("ALLOCATE answers NIL\n");

@@ -1,0 +1,58 @@
+// Shared inside the object heap (xrO2MM): the finaliser list, marking,
+// sweeping, the stack scan and defragmentation, used by the collection
+// cycle.
+#pragma once
+
+#include <string.h>
+
+#include "krt_heap.h"
+#include "krt_rts.h"
+
+namespace xrO2MM {
+
+// A finaliser registration: a 12-byte heap object reachable only from
+// `destruct`, newest first.
+struct FinalNode {
+  void (*proc)(void *);
+  void *obj;
+  FinalNode *next;
+};
+extern FinalNode *destruct;
+
+inline KRT_ObjHeader *header_of(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
+inline uint32_t getHpObjSize(const KRT_ObjHeader *h) { return h->info & KRT_OBJ_SIZE_MASK; }
+
+// The info word keeps the offset; everything else becomes free of size n.
+inline void stampObjAsFree(KRT_ObjHeader *h, uint32_t n) {
+  h->info = (h->info & KRT_OBJ_OFFSET_MASK) | KRT_OBJ_FREE | n;
+}
+
+// Byte size of an object, header included, also of a large one.
+inline uint32_t object_size(const KRT_ObjHeader *h) {
+  return (h->info & KRT_OBJ_OFFSET_MASK) ? getHpObjSize(h) : xrMM_getLargeObjBlock(h)->avail;
+}
+
+constexpr uint32_t LIVE = KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_MARK;
+constexpr uint32_t NOT_QUEUED = KRT_OBJ_STORAGE | KRT_OBJ_MARK;
+constexpr uint32_t PINNED = KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_AMBIGUOUS | KRT_OBJ_FIXED;
+
+// ---- Marking and sweeping ----
+void empty_queue();
+void AppendObject(void **slot);
+void ScanRecord(uint8_t *base, const uint32_t *script);
+void Closure();
+// Closure that also adds up the sizes of the objects it scans.
+uint32_t countingClosure();
+FinalNode *MarkDestructors();
+void Sweep(xrMM_Block *lists, bool in_b_list, bool defrag);
+
+// ---- Conservative scan of the other coroutines' stacks and registers ----
+void MarkStack();
+
+// ---- Defragmentation between the two collections of a cycle ----
+void DefragSort(xrMM_Block *head);
+void Defragment(xrMM_Block *head);
+void DefragmentNormalBlocks(xrMM_Block *head);
+void AdjustRTStructures();
+
+}  // namespace xrO2MM

@@ -1,0 +1,277 @@
+// The collection cycle, on a coroutine of its own, and the registration of
+// the modules whose global pointers are the collector's roots.
+#include "krt_iso.h"
+#include "xrO2MM.h"
+
+using namespace xrO2MM;
+
+extern "C" void xrO2MM_FinalAll(void);
+extern "C" void xrO2MM_init_dynarrs(void);
+
+namespace {
+
+// The collector's stack also runs the finalisers due in a collection, so it
+// is larger than marking alone needs.
+constexpr uint32_t COLLECTOR_WORKSPACE = 65536;
+alignas(16) uint8_t prs_wsp[COLLECTOR_WORKSPACE];
+COROUTINES_COROUTINE CollectPrs = nullptr;  // the collector; while it runs, its caller
+KRT_Coroutine *collector = nullptr;
+uint32_t EmptyName = 0;
+
+// ---- Module roots and the anchor trace ----
+
+void print_line(const char *format, const void *args, uint32_t args_size) {
+  char text[1024];
+  Printf_sprintf(text, sizeof text, format, uint32_t(strlen(format)), args, args_size);
+  KRT_StdOutS(text, 0);
+}
+
+struct Anchors {
+  KRT_ModuleDesc *module;
+  bool header_printed;
+
+  void weigh(const char *kind, const void *anchor) {
+    if (!xrMM_anchorTracing) return;
+    const uint32_t weight = countingClosure();
+    if (weight == 0) return;
+    if (!header_printed) {
+      const uint32_t args[2] = {reinterpret_cast<uint32_t>(module->name),
+                                reinterpret_cast<uint32_t>(" globals:")};
+      print_line("\\nMODULE %s%s\\n\\n", args, sizeof args);
+      header_printed = true;
+    }
+    const uint32_t args[3] = {reinterpret_cast<uint32_t>(kind), reinterpret_cast<uint32_t>(anchor),
+                              weight};
+    print_line(" %s <A:%x> -> (%xH)\\n", args, sizeof args);
+  }
+};
+
+void MarkModules() {
+  if (xrMM_anchorTracing)
+    print_line("\\n*********************** GC ANCHORS TRACE ***********************\\n", nullptr, 0);
+  for (KRT_ModuleDesc *m = KRT_MODULES; m != nullptr; m = m->next) {
+    Anchors trace{m, false};
+    const uint32_t *s = m->offs;
+    if (s == nullptr) continue;
+    while (*s != TAG_END) {
+      if (*s == TAG_REC) {
+        KRT_TD *td = reinterpret_cast<KRT_TD *>(s[1]);
+        uint8_t *a = reinterpret_cast<uint8_t *>(s[2]);
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(114);
+        ScanRecord(a, td->offsets);
+        trace.weigh("RECORD ", a);
+        s += 3;
+      } else if (*s == TAG_ARR && s[2] == TAG_REC) {
+        KRT_TD *td = reinterpret_cast<KRT_TD *>(s[3]);
+        uint8_t *first = reinterpret_cast<uint8_t *>(s[4]), *last = reinterpret_cast<uint8_t *>(s[1]);
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(116);
+        for (uint8_t *r = first; r <= last; r += td->size) {
+          ScanRecord(r, td->offsets);
+          if (td->size == 0) break;
+        }
+        trace.weigh("ARRAY OF RECORDs", first);
+        s += 5;
+      } else if (*s == TAG_ARR) {
+        void **first = reinterpret_cast<void **>(s[2]), **last = reinterpret_cast<void **>(s[1]);
+        for (void **v = first; v <= last; v++) AppendObject(v);
+        trace.weigh("ARRAY OF POINTERs", first);
+        s += 3;
+      } else {
+        AppendObject(reinterpret_cast<void **>(*s));
+        trace.weigh("POINTER", reinterpret_cast<void *>(*s));
+        s += 1;
+      }
+    }
+  }
+}
+
+// ---- One collection and the cycle ----
+
+void do0(bool defrag) {
+  empty_queue();
+  MarkModules();
+  if (xrMM_GCAUTO) MarkStack();
+  Closure();
+  FinalNode *due = MarkDestructors();
+  if (due != nullptr) Closure();
+  KRT_smallused = KRT_smallbusy = KRT_normalused = KRT_normalbusy = KRT_largebusy = 0;
+  Sweep(xrMM_f_blocks, false, defrag);
+  Sweep(xrMM_b_blocks, true, defrag);
+  // Oldest registration first; nothing protects these calls.
+  for (FinalNode *node = due; node != nullptr;) {
+    FinalNode *next = node->next;
+    node->proc(node->obj);
+    node = next;
+  }
+}
+
+uint32_t truncc(double value) { return KRT_TRUNCC(value, 0, 0xFFFFFFFFu); }
+
+// The heap limit follows the live data; the budget until the next automatic
+// collection follows the threshold.
+void set_limit_and_budget() {
+  if (xrMM_FloatingHeaplimit) {
+    const uint32_t live = KRT_usedlheap + KRT_usedmem;
+    uint32_t limit = truncc(double(live) * double(2.85f));
+    const uint64_t cap = uint64_t(KRT_largebusy) + 0x40000000u;
+    if (limit > cap) limit = uint32_t(cap);
+    const uint32_t avail = KRT_GetAvailablePhysicalMemory();
+    if (avail != 0xFFFFFFFFu) {
+      const uint32_t physical = truncc((double(avail) + double(KRT_busymem)) * 0.75);
+      if (limit > physical) limit = physical;
+    }
+    if (limit < KRT_busymem) limit = KRT_busymem;
+    if (limit <= 1048575) limit = 1048576;
+    KRT_maxmem = limit;
+  }
+  if (KRT_threshold < KRT_maxmem) {
+    xrMM_GCTHRESCNT = KRT_busymem < 2 * (KRT_threshold / 3) ? KRT_threshold - KRT_busymem
+                                                             : KRT_threshold / 3;
+  }
+}
+
+void COLLECT() {
+  for (;;) {
+    KRT_PrepareToGC();
+    const bool defrag = xrMM_DoDefrag || xrMM_KRT_AlwaysDefrag;
+    xrMM_DoDefrag = 0;
+    do0(defrag);
+    if (defrag) {
+      for (int c = 1; c <= xrMM_SMALL_CLASSES; c++) {
+        DefragSort(&xrMM_f_blocks[c]);
+        Defragment(&xrMM_f_blocks[c]);
+      }
+      DefragmentNormalBlocks(&xrMM_f_blocks[0]);
+      AdjustRTStructures();
+      do0(false);
+    }
+    set_limit_and_budget();
+    KRT_FreeAfterGC();
+    COROUTINES_TRANSFER(&CollectPrs, CollectPrs);
+  }
+}
+
+// ---- Registration ----
+
+void patchTD(KRT_TD **ref) {
+  if (*ref != nullptr) *ref = (*ref)->actual;
+}
+
+void patchOffsScript(const uint32_t *script) {
+  if (script == nullptr) return;
+  for (uint32_t *w = const_cast<uint32_t *>(script); *w != 1; w++) {
+    if (*w == 3) {
+      w++;
+      patchTD(reinterpret_cast<KRT_TD **>(w));
+    }
+  }
+}
+
+uint32_t getOfsScriptLen(const uint32_t *script) {
+  uint32_t n = 0;
+  if (script != nullptr)
+    while (script[n] != 1) n++;
+  return 4 * (n + 1);
+}
+
+void heapCopy(uint8_t *&end, const void *from, uint32_t bytes) {
+  memcpy(end, from, bytes);
+  end += bytes;
+}
+
+void dllAssert() { KRT_TRAP_F(KRT_TRAP_unloadedDLL); }
+
+}  // namespace
+
+extern "C" {
+
+void KRT_INIT_O2MM(void) {
+  destruct = nullptr;
+  TAG_END = 1;
+  TAG_ARR = 2;
+  TAG_REC = 3;
+  xrO2MM_init_dynarrs();
+  COROUTINES_NEWCOROUTINE(COLLECT, prs_wsp, sizeof prs_wsp, &CollectPrs, 0);
+  collector = CollectPrs;
+  xrMM_COLLECTOR = KRT_COLLECTOR_PROC;
+  xrMM_O2MM_init = 1;
+  KRT_FINALEXE(xrO2MM_FinalAll);
+  EmptyName = 0;
+}
+
+// One collection cycle on the collector's coroutine. The callee-saved
+// registers are spilled into this frame first, and the stack scan of this
+// coroutine reaches down to here.
+__attribute__((noinline)) void KRT_COLLECTOR_PROC(void) {
+  if (!xrMM_O2MM_init || KRT_GetCurrent() == collector) return;
+  __builtin_unwind_init();
+  void *sp;
+  asm volatile("movl %%esp, %0" : "=r"(sp));
+  xrMM_GCInvoker = KRT_GetCurrent();
+  xrMM_StackEnd4GC = sp;
+  COROUTINES_TRANSFER(&CollectPrs, CollectPrs);
+  asm volatile("" ::: "memory");
+}
+
+void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t) {
+  if (!xrMM_O2MM_init) KRT_INIT_O2MM();
+  md->next = KRT_MODULES;
+  KRT_MODULES = md;
+  patchOffsScript(md->offs);
+  for (KRT_TD *t = md->types; t != nullptr; t = t->next) {
+    for (int i = 0; i <= t->level && i < 16; i++) patchTD(&t->base[i]);
+    patchOffsScript(t->offsets);
+  }
+}
+
+// A component's type information is copied into storage that outlives the
+// component, and the copy is registered.
+void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t x) {
+  if (!xrMM_O2MM_init) KRT_INIT_O2MM();
+  uint32_t size = sizeof(KRT_ModuleDesc);
+  for (KRT_TD *t = md->types; t != nullptr; t = t->next)
+    size += sizeof(KRT_TD) + 4 * uint32_t(uint16_t(t->method_count)) + getOfsScriptLen(t->offsets);
+  uint8_t *area = static_cast<uint8_t *>(KRT_gmalloc(size));
+  if (area == nullptr) KRT_TRAP_F(KRT_TRAP_noMemory);
+  uint8_t *end = area;
+  heapCopy(end, md, sizeof(KRT_ModuleDesc));
+  KRT_ModuleDesc *copy_md = reinterpret_cast<KRT_ModuleDesc *>(area);
+  KRT_TD *prev = nullptr;
+  for (KRT_TD *t = md->types; t != nullptr; t = t->next) {
+    KRT_TD *copy = reinterpret_cast<KRT_TD *>(end);
+    if (prev == nullptr) copy_md->types = copy;
+    else prev->next = copy;
+    prev = copy;
+    t->actual = copy;
+    heapCopy(end, t, sizeof(KRT_TD));
+    copy->module = copy_md;
+    copy->offsets = reinterpret_cast<uint32_t *>(end);
+    heapCopy(end, t->offsets, getOfsScriptLen(t->offsets));
+    if (t->method_count != 0) {
+      copy->methods = reinterpret_cast<KRT_PROC *>(end);
+      heapCopy(end, t->methods, 4 * uint32_t(uint16_t(t->method_count)));
+    }
+  }
+  if (prev != nullptr) prev->next = nullptr;
+  copy_md->component_next = *list;
+  *list = copy_md;
+  KRT_MODULEXE(copy_md, x);
+}
+
+// The component is about to be unloaded: its globals stop being roots and its
+// types' methods trap.
+void KRT_DISABLE_COMPONENT(KRT_ModuleDesc *list) {
+  if (TERMINATION_IsTerminating() || TERMINATION_HasHalted()) return;
+  for (KRT_ModuleDesc *m = list; m != nullptr; m = m->component_next) {
+    m->name = reinterpret_cast<const char *>(&EmptyName);
+    m->offs = &TAG_END;
+    m->cmds = nullptr;
+    m->cnms = &EmptyName;
+    for (KRT_TD *t = m->types; t != nullptr; t = t->next) {
+      t->name = reinterpret_cast<const char *>(&EmptyName);
+      for (int i = 0; i < t->method_count; i++) t->methods[i] = dllAssert;
+    }
+  }
+}
+
+}  // extern "C"

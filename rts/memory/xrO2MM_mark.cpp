@@ -1,0 +1,260 @@
+// Marking and sweeping. Marking follows the pointer-layout scripts with one
+// queue per type descriptor, threaded through the type words of the objects
+// waiting to be scanned, so it needs no memory of its own. Sweeping reclaims
+// every object neither marked nor kept, block by block, merges free runs of
+// normal blocks and gives empty blocks back.
+#include "xrO2MM.h"
+
+namespace xrO2MM {
+
+namespace {
+KRT_TD *marked = nullptr;  // descriptors with objects waiting, linked through gc_next
+KRT_TD *tail = nullptr;
+bool counting = false;     // countingClosure adds up what it scans
+uint32_t weight = 0;
+}  // namespace
+
+void empty_queue() { marked = tail = nullptr; }
+
+void AppendObject(void **slot) {
+  void *p = *slot;
+  if (p == nullptr) return;
+  KRT_ObjHeader *h = header_of(p);
+  if (h->info & KRT_OBJ_MOVED) {
+    h = reinterpret_cast<KRT_ObjHeader *>(h->td);  // redirect to the new copy
+    *slot = h + 1;
+  }
+  if (h->info & NOT_QUEUED) return;
+  h->info |= KRT_OBJ_MARK;
+  KRT_TD *td = h->td;
+  if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(109);
+  if (td == krt_td_null) return;  // live, but holds nothing to scan
+  if (td->gc_first == nullptr) {
+    if (marked == nullptr) marked = td;
+    else tail->gc_next = td;
+    tail = td;
+    td->gc_next = nullptr;
+    td->gc_first = h;
+  } else {
+    static_cast<KRT_ObjHeader *>(td->gc_last)->td = reinterpret_cast<KRT_TD *>(h);
+  }
+  td->gc_last = h;
+  h->td = nullptr;
+}
+
+// Steps through records of `size` bytes from first to last, both included;
+// a descriptor claiming size 0 has one record.
+template <typename F>
+void each_record(uint8_t *first, uint8_t *last, uint32_t size, F scan) {
+  for (uint8_t *a = first; a <= last; a += size) {
+    scan(a);
+    if (size == 0) break;
+  }
+}
+
+void ScanRecord(uint8_t *base, const uint32_t *s) {
+  while (*s != TAG_END) {
+    if (*s == TAG_REC) {
+      KRT_TD *td = reinterpret_cast<KRT_TD *>(s[1]);
+      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(113);
+      ScanRecord(base + s[2] - 4, td->offsets);
+      s += 3;
+    } else if (*s == TAG_ARR && s[2] == TAG_REC) {
+      KRT_TD *td = reinterpret_cast<KRT_TD *>(s[3]);
+      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(112);
+      each_record(base + s[4] - 4, base + s[1] - 4, td->size,
+                  [td](uint8_t *r) { ScanRecord(r, td->offsets); });
+      s += 5;
+    } else if (*s == TAG_ARR) {
+      each_record(base + s[2] - 4, base + s[1] - 4, 4,
+                  [](uint8_t *a) { AppendObject(reinterpret_cast<void **>(a)); });
+      s += 3;
+    } else {
+      AppendObject(reinterpret_cast<void **>(base + *s - 4));
+      s += 1;
+    }
+  }
+}
+
+// Every element of the object: an ordinary record is an array of one.
+static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
+  const uint32_t size = object_size(h);
+  if (counting) weight += getHpObjSize(h);
+  if (td->size == 0) return;
+  const uint32_t n = (size - 8) / td->size;
+  uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
+  for (uint32_t i = 0; i < n; i++, element += td->size) ScanRecord(element, td->offsets);
+}
+
+void Closure() {
+  while (marked != nullptr) {
+    KRT_TD *td = marked;
+    KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
+    while (h != nullptr) {
+      MarkObject(h, td);
+      KRT_ObjHeader *next = reinterpret_cast<KRT_ObjHeader *>(h->td);
+      h->td = td;
+      h = next;
+    }
+    td->gc_first = nullptr;
+    marked = td->gc_next;
+  }
+}
+
+uint32_t countingClosure() {
+  counting = true;
+  weight = 0;
+  Closure();
+  counting = false;
+  return weight;
+}
+
+// Keeps the objects of pending finalisers alive; the nodes whose objects
+// nothing else reached are unlinked and returned, oldest registration first.
+FinalNode *MarkDestructors() {
+  FinalNode *due = nullptr, *prev = nullptr;
+  for (FinalNode *node = destruct; node != nullptr;) {
+    FinalNode *next = node->next;
+    header_of(node)->info |= KRT_OBJ_MARK;
+    KRT_ObjHeader *obj = header_of(node->obj);
+    if (obj->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE)) KRT_ASSERT_F(119);
+    if (obj->info & KRT_OBJ_MARK) {
+      prev = node;
+    } else {
+      if (prev == nullptr) destruct = next;
+      else prev->next = next;
+      node->next = due;
+      due = node;
+      AppendObject(&node->obj);
+    }
+    node = next;
+  }
+  return due;
+}
+
+// ---- Sweeping ----
+
+namespace {
+
+// A live object loses its marks; before defragmentation `ambiguous` stays
+// and the block learns whether it holds an object that must not move.
+inline void keep_alive(KRT_ObjHeader *h, xrMM_Block *b, bool defrag) {
+  if (defrag) {
+    h->info &= ~KRT_OBJ_MARK;
+    if (h->info & PINNED) b->unmovable = 1;
+  } else {
+    h->info &= ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
+  }
+}
+
+inline void reclaim(uint32_t size) {
+  KRT_usedmem -= size;
+  KRT_objects -= 1;
+}
+
+void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
+  const uint32_t slot = 8 * c;
+  b->unmovable = 0;
+  b->avail = xrMM_BLOCK_USABLE;
+  uint8_t *p = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
+  for (; p < b->frontier; p += slot) {
+    KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
+    if (h->info & KRT_OBJ_FREE) continue;
+    if (h->info & LIVE) {
+      keep_alive(h, b, defrag);
+      b->avail -= slot;
+      KRT_smallused += slot;
+    } else {
+      reclaim(getHpObjSize(h));
+      h->td = reinterpret_cast<KRT_TD *>(b->free_list);
+      b->free_list = h;
+      h->info |= KRT_OBJ_FREE;
+    }
+  }
+  if (xrMM_BLOCK_USABLE - b->avail < slot) {
+    xrMM_free_block(b);
+    return;
+  }
+  if (in_b_list && b->free_list != nullptr) xrMM_MakeFree(b);
+  KRT_smallbusy += xrMM_BLOCK_USABLE;
+}
+
+void normal_scan(xrMM_Block *b, bool defrag) {
+  b->unmovable = 0;
+  b->avail = xrMM_BLOCK_USABLE;
+  uint8_t *p = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
+  uint8_t *const end = p + xrMM_BLOCK_USABLE;
+  KRT_ObjHeader *run = nullptr;  // the free run being gathered
+  uint32_t run_size = 0, run_count = 0;
+  bool run_was_free = false;
+  auto close_run = [&]() {
+    if (run != nullptr && (run_count > 1 || !run_was_free)) xrMM_foManager_add(run);
+    run = nullptr;
+  };
+  while (p < end) {
+    KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
+    const uint32_t size = getHpObjSize(h);
+    if (size == 0) break;  // never: every object covers its header
+    const bool was_free = (h->info & KRT_OBJ_FREE) != 0;
+    if (!was_free) {
+      if (h->info & LIVE) {
+        keep_alive(h, b, defrag);
+        b->avail -= size;
+        KRT_normalused += size;
+        close_run();
+        p += size;
+        continue;
+      }
+      reclaim(size);
+      stampObjAsFree(h, size);
+    }
+    if (run == nullptr) {
+      run = h;
+      run_size = size;
+      run_count = 1;
+      run_was_free = was_free;
+    } else {
+      if (run_count == 1 && run_was_free) xrMM_foManager_del(run);
+      if (was_free) xrMM_foManager_del(h);
+      run_count++;
+      run_size += size;
+      if (run_size == xrMM_BLOCK_USABLE) {
+        xrMM_free_block(b);
+        return;
+      }
+      stampObjAsFree(run, run_size);
+    }
+    p += size;
+  }
+  close_run();
+  KRT_normalbusy += xrMM_BLOCK_SIZE;
+}
+
+void large_scan(xrMM_Block *b) {
+  KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
+  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(148);
+  if (h->info & LIVE) {
+    h->info &= ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
+    KRT_largebusy += b->avail;
+  } else {
+    reclaim(b->avail);
+    xrMM_free_block(b);
+  }
+}
+
+}  // namespace
+
+void Sweep(xrMM_Block *lists, bool in_b_list, bool defrag) {
+  for (uint32_t c = 0; c < xrMM_CLASSES; c++) {
+    xrMM_Block *head = &lists[c];
+    for (xrMM_Block *b = head->next; b != head;) {
+      xrMM_Block *next = b->next;  // the scan may give the block back
+      if (c == 0) normal_scan(b, defrag);
+      else if (c == xrMM_LARGE_CLASS) large_scan(b);
+      else small_scan(b, c, in_b_list, defrag);
+      b = next;
+    }
+  }
+}
+
+}  // namespace xrO2MM
