@@ -14,14 +14,21 @@ inline uint32_t nul_bytes(uint32_t w) { return (w - kOnes) & ~w & kHighs; }
 
 inline uint32_t first_flagged_byte(uint32_t flags) { return uint32_t(__builtin_ctz(flags)) >> 3; }
 
-// Whether the eight words at p may hold a NUL: (w - 0x01010101) AND 0x80808080
-// flags every NUL byte, and otherwise only bytes above 0x80, so for plain
-// ASCII text this cheaper half of the NUL test is exact.
-inline bool block_may_hold_nul(const uint8_t *p) {
-  return (((load_word(p) - kOnes) | (load_word(p + 4) - kOnes) | (load_word(p + 8) - kOnes) |
-           (load_word(p + 12) - kOnes) | (load_word(p + 16) - kOnes) | (load_word(p + 20) - kOnes) |
-           (load_word(p + 24) - kOnes) | (load_word(p + 28) - kOnes)) &
+// Whether the four words at p may hold a NUL: (w - 0x01010101) AND 0x80808080
+// flags every NUL byte and otherwise only bytes above 0x80, so for ASCII text
+// this cheaper half of the NUL test is exact.
+inline bool quad_may_hold_nul(const uint8_t *p) {
+  return ((((load_word(p) - kOnes) | (load_word(p + 4) - kOnes)) |
+           ((load_word(p + 8) - kOnes) | (load_word(p + 12) - kOnes))) &
           kHighs) != 0;
+}
+
+inline bool block_may_hold_nul(const uint8_t *p) {
+  const uint32_t low = ((load_word(p) - kOnes) | (load_word(p + 4) - kOnes)) |
+                       ((load_word(p + 8) - kOnes) | (load_word(p + 12) - kOnes));
+  const uint32_t high = ((load_word(p + 16) - kOnes) | (load_word(p + 20) - kOnes)) |
+                        ((load_word(p + 24) - kOnes) | (load_word(p + 28) - kOnes));
+  return ((low | high) & kHighs) != 0;
 }
 
 // The offset of the first NUL in the eight words at p, or 32. Out of line, so
@@ -54,29 +61,39 @@ char *KRT_COPY(const char *src, uint32_t src_length, char *dst, uint32_t dst_len
 }
 
 // Word at a time: bytes up to an address that is a multiple of 4, then
-// blocks of 32 bytes and single words while that many remain before the
-// limit, then the rest byte by byte. Never reads past the array.
+// blocks of eight words, four words and single words while that many
+// characters remain before the limit, then the rest byte by byte. Never
+// reads past the array.
 uint32_t KRT_LENGTH(const char *text, uint32_t length) {
-  const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
-  uint32_t i = 0;
-  while ((reinterpret_cast<uintptr_t>(p + i) & 3) != 0) {
-    if (i == length || p[i] == 0) return i;
-    i++;
+  const uint8_t *const start = reinterpret_cast<const uint8_t *>(text);
+  const uint8_t *p = start;
+  uint32_t left = length;
+  for (; (reinterpret_cast<uintptr_t>(p) & 3) != 0; p++, left--)
+    if (left == 0 || *p == 0) return uint32_t(p - start);
+  if (left >= 32) {
+    uint32_t blocks = left >> 5;
+    left &= 31;
+    do {
+      // A flagged block without a NUL held characters above 0x80.
+      if (__builtin_expect(block_may_hold_nul(p), 0)) {
+        const uint32_t k = first_nul_in_block(p);
+        if (k < 32) return uint32_t(p - start) + k;
+      }
+      p += 32;
+    } while (--blocks != 0);
   }
-  while (length - i >= 32) {
-    if (block_may_hold_nul(p + i)) {
-      const uint32_t k = first_nul_in_block(p + i);
-      if (k < 32) return i + k;  // else the flag came from characters above 0x80
-    }
-    i += 32;
+  // Of the last 31 characters or fewer, 16 at once when the filter shows
+  // no NUL in them; where it may, the single words below find it.
+  if (left >= 16 && !quad_may_hold_nul(p)) {
+    left -= 16;
+    p += 16;
   }
-  while (length - i >= 4) {
-    const uint32_t f = nul_bytes(load_word(p + i));
-    if (f) return i + first_flagged_byte(f);
-    i += 4;
+  for (; left >= 4; left -= 4, p += 4) {
+    const uint32_t f = nul_bytes(load_word(p));
+    if (__builtin_expect(f != 0, 0)) return uint32_t(p - start) + first_flagged_byte(f);
   }
-  while (i < length && p[i] != 0) i++;
-  return i;
+  for (; left != 0 && *p != 0; left--) p++;
+  return uint32_t(p - start);
 }
 
 uint32_t _KRT_LENGTH(const char *text, uint32_t length) __attribute__((alias("KRT_LENGTH")));

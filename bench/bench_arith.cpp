@@ -1,0 +1,202 @@
+// KRT_ADD64, KRT_MUL64 and KRT_CMP64 against int64_t addition (with its
+// overflow flag, as KRT_ADD64 reports one), multiplication and comparison,
+// and KRT_SET_EQU and KRT_OR on 256-element sets against std::bitset<256>.
+// Both sides are called through function pointers the compiler cannot see
+// through, over the same table of operands, so every call is a real call.
+#include <benchmark/benchmark.h>
+
+#include <bitset>
+#include <random>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "krt_rts.h"
+
+namespace {
+
+constexpr int kOperands = 1024;  // a power of two: the index wraps by a mask
+
+struct Operands {
+  int64_t a[kOperands], b[kOperands];
+  uint32_t set_a[kOperands][8], set_b[kOperands][8];
+  std::bitset<256> bits_a[kOperands], bits_b[kOperands];
+};
+
+Operands *ops;
+
+void make_operands() {
+  ops = new Operands;
+  std::mt19937_64 rng(2024);
+  for (int i = 0; i < kOperands; i++) {
+    ops->a[i] = int64_t(rng()) >> (rng() % 40);
+    ops->b[i] = int64_t(rng()) >> (rng() % 40);
+    for (int w = 0; w < 8; w++) {
+      const uint32_t word = uint32_t(rng());
+      ops->set_a[i][w] = ops->set_b[i][w] = word;  // equal: every word is compared
+      for (int bit = 0; bit < 32; bit++) {
+        ops->bits_a[i][w * 32 + bit] = (word >> bit) & 1;
+        ops->bits_b[i][w * 32 + bit] = (word >> bit) & 1;
+      }
+    }
+  }
+}
+
+// The pointer as read back through a volatile slot: the compiler cannot know
+// what it calls, so neither side can be inlined or specialised.
+template <class F>
+F *opaque(F *f) {
+  F *volatile slot = f;
+  return slot;
+}
+
+inline uint32_t lo(int64_t v) { return uint32_t(uint64_t(v)); }
+inline uint32_t hi(int64_t v) { return uint32_t(uint64_t(v) >> 32); }
+
+__attribute__((noinline)) bool native_add(int64_t *r, int64_t a, int64_t b) {
+  return __builtin_add_overflow(a, b, r);
+}
+__attribute__((noinline)) void native_mul(int64_t *r, int32_t a, uint32_t b) {
+  *r = int64_t(a) * int64_t(b);
+}
+__attribute__((noinline)) int32_t native_cmp(int64_t a, int64_t b) { return (a > b) - (a < b); }
+__attribute__((noinline)) bool native_equ(const std::bitset<256> *a, const std::bitset<256> *b) {
+  return *a == *b;
+}
+__attribute__((noinline)) void native_or(std::bitset<256> *r, const std::bitset<256> *a,
+                                         const std::bitset<256> *b) {
+  *r = *a | *b;
+}
+
+void krt_add(benchmark::State &state) {
+  auto fn = opaque(KRT_ADD64);
+  KRT_INT64 r;
+  unsigned i = 0;
+  for (auto _ : state) {
+    const int64_t a = ops->a[i], b = ops->b[i];
+    benchmark::DoNotOptimize(fn(&r, lo(a), hi(a), lo(b), hi(b)));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void int64_add(benchmark::State &state) {
+  auto fn = opaque(native_add);
+  int64_t r;
+  unsigned i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fn(&r, ops->a[i], ops->b[i]));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void krt_mul(benchmark::State &state) {
+  auto fn = opaque(KRT_MUL64);
+  KRT_INT64 r;
+  unsigned i = 0;
+  for (auto _ : state) {
+    fn(&r, int32_t(lo(ops->a[i])), lo(ops->b[i]));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void int64_mul(benchmark::State &state) {
+  auto fn = opaque(native_mul);
+  int64_t r;
+  unsigned i = 0;
+  for (auto _ : state) {
+    fn(&r, int32_t(lo(ops->a[i])), lo(ops->b[i]));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void krt_cmp(benchmark::State &state) {
+  auto fn = opaque(KRT_CMP64);
+  unsigned i = 0;
+  for (auto _ : state) {
+    const int64_t a = ops->a[i], b = ops->b[i];
+    benchmark::DoNotOptimize(fn(lo(a), hi(a), lo(b), hi(b)));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void int64_cmp(benchmark::State &state) {
+  auto fn = opaque(native_cmp);
+  unsigned i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fn(ops->a[i], ops->b[i]));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void krt_set_equ(benchmark::State &state) {
+  auto fn = opaque(KRT_SET_EQU);
+  unsigned i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fn(ops->set_a[i], ops->set_b[i], 256));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void bitset_equ(benchmark::State &state) {
+  auto fn = opaque(native_equ);
+  unsigned i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fn(&ops->bits_a[i], &ops->bits_b[i]));
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void krt_or(benchmark::State &state) {
+  auto fn = opaque(KRT_OR);
+  uint32_t r[8];
+  unsigned i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fn(r, ops->set_a[i], ops->set_b[i], 8));
+    benchmark::ClobberMemory();
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+void bitset_or(benchmark::State &state) {
+  auto fn = opaque(native_or);
+  std::bitset<256> r;
+  unsigned i = 0;
+  for (auto _ : state) {
+    fn(&r, &ops->bits_a[i], &ops->bits_b[i]);
+    benchmark::ClobberMemory();
+    i = (i + 1) & (kOperands - 1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  KRT_Startup(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  make_operands();
+
+  const std::vector<RatioRow> rows = {
+      {"ADD64 / add+overflow", "KRT_ADD64", "int64_t add"},
+      {"MUL64 / multiply", "KRT_MUL64", "int64_t mul"},
+      {"CMP64 / compare", "KRT_CMP64", "int64_t cmp"},
+      {"SET_EQU / == (256)", "KRT_SET_EQU/256", "bitset<256> =="},
+      {"OR / | (256)", "KRT_OR/256", "bitset<256> |"},
+  };
+  benchmark::RegisterBenchmark("KRT_ADD64", krt_add);
+  benchmark::RegisterBenchmark("int64_t add", int64_add);
+  benchmark::RegisterBenchmark("KRT_MUL64", krt_mul);
+  benchmark::RegisterBenchmark("int64_t mul", int64_mul);
+  benchmark::RegisterBenchmark("KRT_CMP64", krt_cmp);
+  benchmark::RegisterBenchmark("int64_t cmp", int64_cmp);
+  benchmark::RegisterBenchmark("KRT_SET_EQU/256", krt_set_equ);
+  benchmark::RegisterBenchmark("bitset<256> ==", bitset_equ);
+  benchmark::RegisterBenchmark("KRT_OR/256", krt_or);
+  benchmark::RegisterBenchmark("bitset<256> |", bitset_or);
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios("64-bit integers and 256-element sets", "native", rows);
+  benchmark::Shutdown();
+  delete ops;
+  return 0;
+}

@@ -1,0 +1,74 @@
+// One exception round trip of the run-time library (install a handler frame,
+// raise a trap in a called procedure, catch it, remove the frame) against a
+// C++ throw caught one call up.
+#include <benchmark/benchmark.h>
+
+#include <setjmp.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "krt_rts.h"
+
+namespace {
+
+__attribute__((noinline)) void raise_range_trap() { KRT_TRAP_F(KRT_TRAP_rangeException); }
+
+// A procedure with an exception handler, as the compiler generates it.
+__attribute__((noinline)) bool krt_round_trip() {
+  volatile bool caught = false;
+  KRT_XHandler h;
+  KRT_XInitHandler(&h);
+  switch (_setjmp(h.jump_buffer)) {
+    case 0:
+    case 1:
+      raise_range_trap();
+      KRT_XOFF();
+      break;
+    case 2:
+      caught = true;
+      break;
+  }
+  KRT_XREMOVE();
+  return caught;
+}
+
+__attribute__((noinline)) void throw_range_error() { throw std::range_error("expression out of bounds"); }
+
+__attribute__((noinline)) bool cxx_round_trip() {
+  try {
+    throw_range_error();
+  } catch (const std::range_error &) {
+    return true;
+  }
+  return false;
+}
+
+void krt_exception(benchmark::State &state) {
+  for (auto _ : state)
+    if (!krt_round_trip()) state.SkipWithError("trap not caught");
+}
+
+void cxx_exception(benchmark::State &state) {
+  for (auto _ : state)
+    if (!cxx_round_trip()) state.SkipWithError("exception not caught");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  KRT_Startup(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  benchmark::RegisterBenchmark("KRT_TRAP_F round trip", krt_exception)->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("C++ throw round trip", cxx_exception)->Unit(benchmark::kNanosecond);
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios("Exception round trip", "C++",
+                        {{"trap and catch", "KRT_TRAP_F round trip", "C++ throw round trip"}});
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,107 @@
+// KRT_LENGTH against strnlen and KRT_STRCMP_PROC against strncmp, for texts
+// of 8 to 4096 characters that end with a NUL in an array one longer, with
+// the arrays 0 to 3 bytes past a 64-byte boundary. The compared texts are
+// equal, so the whole text is compared.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "krt_rts.h"
+
+namespace {
+
+constexpr int kMaxText = 4096;
+
+alignas(64) char block_a[kMaxText + 128];
+alignas(64) char block_b[kMaxText + 128];
+
+// The text of `length` characters and its NUL at `align` bytes into `block`.
+char *place(char *block, int length, int align) {
+  char *text = block + align;
+  for (int i = 0; i < length; i++) text[i] = char('a' + i % 26);
+  text[length] = '\0';
+  return text;
+}
+
+std::string name(const char *function, int length, int align) {
+  return std::string(function) + "/" + std::to_string(length) + "/align:" + std::to_string(align);
+}
+
+void register_pair(std::vector<RatioRow> &rows, const char *label, const char *ours, const char *theirs,
+                   int length, int align, void (*ours_fn)(benchmark::State &, int, int),
+                   void (*theirs_fn)(benchmark::State &, int, int)) {
+  const std::string o = name(ours, length, align), t = name(theirs, length, align);
+  benchmark::RegisterBenchmark(o.c_str(), ours_fn, length, align)->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark(t.c_str(), theirs_fn, length, align)->Unit(benchmark::kNanosecond);
+  rows.push_back({std::string(label) + " " + std::to_string(length) + " @" + std::to_string(align), o, t});
+}
+
+void krt_length(benchmark::State &state, int length, int align) {
+  const char *text = place(block_a, length, align);
+  const uint32_t array = uint32_t(length + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    uint32_t r = KRT_LENGTH(text, array);
+    benchmark::DoNotOptimize(r);
+  }
+  if (KRT_LENGTH(text, array) != uint32_t(length)) state.SkipWithError("wrong length");
+}
+
+void glibc_strnlen(benchmark::State &state, int length, int align) {
+  const char *text = place(block_a, length, align);
+  const size_t array = size_t(length + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    size_t r = strnlen(text, array);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void krt_strcmp(benchmark::State &state, int length, int align) {
+  const char *a = place(block_a, length, align), *b = place(block_b, length, align);
+  const uint32_t array = uint32_t(length + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    int32_t r = KRT_STRCMP_PROC(a, array, b, array);
+    benchmark::DoNotOptimize(r);
+  }
+  if (KRT_STRCMP_PROC(a, array, b, array) != 0) state.SkipWithError("texts differ");
+}
+
+void glibc_strncmp(benchmark::State &state, int length, int align) {
+  const char *a = place(block_a, length, align), *b = place(block_b, length, align);
+  const size_t array = size_t(length + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    int r = strncmp(a, b, array);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  KRT_Startup(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::vector<RatioRow> length_rows, compare_rows;
+  for (int length : {8, 16, 64, 4096})
+    for (int align = 0; align < 4; align++) {
+      register_pair(length_rows, "LENGTH", "KRT_LENGTH", "strnlen", length, align, krt_length, glibc_strnlen);
+      register_pair(compare_rows, "STRCMP", "KRT_STRCMP_PROC", "strncmp", length, align, krt_strcmp,
+                    glibc_strncmp);
+    }
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios("KRT_LENGTH against strnlen", "glibc", length_rows);
+  reporter.print_ratios("KRT_STRCMP_PROC against strncmp", "glibc", compare_rows);
+  benchmark::Shutdown();
+  return 0;
+}
