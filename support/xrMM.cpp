@@ -56,6 +56,9 @@ inline uint32_t offset_bits(const void *h, const xrMM_Block *b) {
   return uint32_t(bytes_of(h) - bytes_of(b)) / 8 << OFFSET_SHIFT;
 }
 
+// The most the heap may ever hold, whatever the floating limit says.
+uint32_t system_limit = 0x40000000;
+
 // ---- Lists ----
 
 void list_init(xrMM_Block *s) { s->next = s->prev = s; }
@@ -74,11 +77,14 @@ void push_front(xrMM_Block *sentinel, xrMM_Block *b) {
 }
 
 __attribute__((constructor)) void init_lists() {
+  // A list's sentinel carries the list's size class.
   for (int c = 0; c < xrMM_CLASSES; c++) {
     list_init(&xrMM_f_blocks[c]);
     list_init(&xrMM_b_blocks[c]);
+    xrMM_f_blocks[c].size_class = xrMM_b_blocks[c].size_class = uint8_t(c);
   }
   xrDTree_init();
+  KRT_SetSystemDependentHeapLimit(&system_limit);
 }
 
 // ---- Blocks from the system ----
@@ -177,16 +183,15 @@ KRT_ObjHeader *alloc_small(uint32_t total) {
     KRT_ObjHeader *h = b->free_list;
     if (h != nullptr) {
       b->free_list = reinterpret_cast<KRT_ObjHeader *>(h->td);
-    } else if (b->frontier + total <= bytes_of(b) + xrMM_BLOCK_SIZE) {
+    } else {
       h = reinterpret_cast<KRT_ObjHeader *>(b->frontier);
       b->frontier += total;
-    } else {
-      xrMM_MakeBusy(b);
-      b = sentinel->next;
-      continue;
     }
     b->avail -= total;
     h->info = offset_bits(h, b) | total;
+    // The f lists hold only blocks with room; the defragmenter relies on it.
+    if (b->free_list == nullptr && b->frontier + total > bytes_of(b) + xrMM_BLOCK_SIZE)
+      xrMM_MakeBusy(b);
     return h;
   }
 }
@@ -263,6 +268,14 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
   if (h == nullptr && may_collect()) {
     collect();
     budget_armed = xrMM_GCTHRESCNT > total;
+    h = alloc_once(total);
+  }
+  if (h == nullptr && xrMM_FloatingHeaplimit) {
+    // A floating limit only says when to collect. The collection did not
+    // make room, so the heap grows by half, up to the system's limit, and
+    // the next collection comes when that is used up.
+    const uint64_t grown = uint64_t(KRT_busymem) * 3 / 2 + total + xrMM_BLOCK_SIZE;
+    KRT_maxmem = uint32_t(grown < system_limit ? grown : system_limit);
     h = alloc_once(total);
   }
   if (h == nullptr) return;

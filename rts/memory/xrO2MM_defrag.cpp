@@ -60,6 +60,14 @@ void Defragment(xrMM_Block *head) {
       KRT_ObjHeader *s = reinterpret_cast<KRT_ObjHeader *>(p);
       if (s->info & KRT_OBJ_FREE) continue;
       KRT_ObjHeader *target = dest->free_list;
+      if (target == nullptr && dest->frontier + slot > bytes(dest) + xrMM_BLOCK_SIZE) {
+        // A full block has no place in the f list; never write past it.
+        xrMM_MakeBusy(dest);
+        dest = head->next;
+        if (src == dest) return;
+        p -= slot;
+        continue;
+      }
       if (target != nullptr) {
         dest->free_list = reinterpret_cast<KRT_ObjHeader *>(target->td);
       } else {
@@ -69,7 +77,9 @@ void Defragment(xrMM_Block *head) {
       dest->avail -= slot;
       KRT_usedmem += getHpObjSize(s);
       KRT_objects += 1;
-      memcpy(target, s, slot);  // the copy's info word keeps the old offset
+      memcpy(target, s, slot);
+      // The copy's offset names its own place, not the old slot's.
+      xrMM_setObjOfsLen(target, slot, uint32_t(bytes(target) - bytes(dest)));
       move_to(s, target);
       src->avail += slot;
       if (dest->avail < slot) {
