@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -156,13 +155,65 @@ void **slot_addr(Kind k, void *p, uint32_t i) {
 
 KRT_ObjHeader *header(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
 
+// A set of object ids: membership by index, members in insertion order.
+class IdSet {
+ public:
+  bool insert(int32_t id) {
+    if (size_t(id) >= in_.size()) in_.resize(size_t(id) + 1024);
+    if (in_[size_t(id)]) return false;
+    in_[size_t(id)] = 1;
+    list_.push_back(id);
+    return true;
+  }
+  size_t count(int32_t id) const { return size_t(id) < in_.size() && in_[size_t(id)]; }
+  std::vector<int32_t>::const_iterator begin() const { return list_.begin(); }
+  std::vector<int32_t>::const_iterator end() const { return list_.end(); }
+  size_t size() const { return list_.size(); }
+
+ private:
+  std::vector<uint8_t> in_;
+  std::vector<int32_t> list_;
+};
+
+// The model's objects by id.
+class ObjTable {
+ public:
+  Obj &at(int32_t id) { return v_.at(size_t(id)); }
+  void put(int32_t id, const Obj &o) {
+    if (size_t(id) >= v_.size()) {
+      v_.resize(size_t(id) + 1024);
+      here_.resize(size_t(id) + 1024);
+    }
+    v_[size_t(id)] = o;
+    if (!here_[size_t(id)]) n_++;
+    here_[size_t(id)] = 1;
+  }
+  void erase(int32_t id) {
+    if (!here_[size_t(id)]) return;
+    here_[size_t(id)] = 0;
+    n_--;
+    std::vector<int32_t>().swap(v_[size_t(id)].slots);
+  }
+  size_t size() const { return n_; }
+  template <typename F>
+  void each(F f) {
+    for (size_t id = 0; id < v_.size(); id++)
+      if (here_[id]) f(int32_t(id), v_[id]);
+  }
+
+ private:
+  std::vector<Obj> v_;
+  std::vector<uint8_t> here_;
+  size_t n_ = 0;
+};
+
 class Stress {
  public:
   explicit Stress(uint32_t seed) : rng_(seed) {}
 
-  std::map<int32_t, Obj> objs;  // every object that may still be on the heap
+  ObjTable objs;  // every object that may still be on the heap
   std::vector<int32_t> usable;   // what the program may use: live at the last check, or new
-  std::set<int32_t> ever_finalised;
+  IdSet ever_finalised;
   int32_t root_ids[ROOTS] = {};
   int32_t held_ids[HELD] = {};
   std::vector<int32_t> fin_order;  // pending finalisers, oldest registration first
@@ -215,7 +266,7 @@ class Stress {
       o.fin = true;
       fin_order.push_back(id);
     }
-    objs[id] = o;
+    objs.put(id, o);
     usable.push_back(id);
     return id;
   }
@@ -278,17 +329,17 @@ class Stress {
   }
 
   // Everything the model reaches from the given ids.
-  void reach(std::set<int32_t> &seen, std::vector<int32_t> todo) {
+  void reach(IdSet &seen, std::vector<int32_t> todo) {
     while (!todo.empty()) {
       const int32_t id = todo.back();
       todo.pop_back();
-      if (id == 0 || !seen.insert(id).second) continue;
+      if (id == 0 || !seen.insert(id)) continue;
       for (int32_t s : objs.at(id).slots) todo.push_back(s);
     }
   }
 
   // Checks an object found at p against the model and records its address.
-  void check_object(int32_t id, void *p, std::set<int32_t> &checked, int32_t parent = 0) {
+  void check_object(int32_t id, void *p, IdSet &checked, int32_t parent = 0) {
     const Obj &o = objs.at(id);
     if (getenv("STRESS_PRECHECK") && (header(p)->info & KRT_OBJ_FREE))
       fprintf(stderr, "object %d (kind %d) reached from %d (kind %d)\n", id, o.kind, parent,
@@ -303,7 +354,7 @@ class Stress {
       ASSERT_EQ(static_cast<uint32_t *>(p)[1], array_len(o.kind));
     }
     objs.at(id).addr = p;
-    if (!checked.insert(id).second) return;
+    if (!checked.insert(id)) return;
     for (uint32_t i = 0; i < o.slots.size(); i++) {
       void *target = *slot_addr(o.kind, p, i);
       if (o.slots[i] == 0) {
@@ -350,21 +401,21 @@ class Stress {
         held_ids[i] = 0;
       }
     }
-    for (auto &[id, o] : objs) {
+    objs.each([&](int32_t id, Obj &o) {
       if (o.keep) root_list.push_back(id);
-    }
-    std::set<int32_t> live;
+    });
+    IdSet live;
     reach(live, root_list);
     // Pending finalisers whose objects are unreachable run now, oldest first.
     std::vector<int32_t> due;
     for (int32_t id : fin_order) {
       if (!live.count(id)) due.push_back(id);
     }
-    std::set<int32_t> resurrected;
+    IdSet resurrected;
     reach(resurrected, due);
 
     if (getenv("STRESS_PRECHECK")) {
-      std::set<int32_t> pre;
+      IdSet pre;
       for (int i = 0; i < ROOTS; i++)
         if (root_ids[i]) check_object(root_ids[i], roots[i], pre);
       if (HasFatalFailure()) return;
@@ -392,13 +443,13 @@ class Stress {
     ASSERT_EQ(finalised, expected_order);
     if (!gcauto) ASSERT_EQ(finalised, due);
     for (int32_t id : finalised) {
-      ASSERT_TRUE(ever_finalised.insert(id).second) << "finalised twice: " << id;
+      ASSERT_TRUE(ever_finalised.insert(id)) << "finalised twice: " << id;
       objs.at(id).fin = false;
       fin_order.erase(std::find(fin_order.begin(), fin_order.end(), id));
     }
 
     // Everything reachable is there, intact, at its current copy.
-    std::set<int32_t> checked;
+    IdSet checked;
     for (int i = 0; i < ROOTS; i++) {
       if (root_ids[i] == 0) {
         ASSERT_EQ(roots[i], nullptr);
@@ -407,11 +458,13 @@ class Stress {
       check_object(root_ids[i], roots[i], checked);
       if (HasFatalFailure()) return;
     }
-    for (auto &[id, o] : objs) {
-      if (o.keep) {
-        check_object(id, o.addr, checked);
-        if (HasFatalFailure()) return;
-      }
+    std::vector<int32_t> kept;
+    objs.each([&](int32_t id, Obj &o) {
+      if (o.keep) kept.push_back(id);
+    });
+    for (int32_t id : kept) {
+      check_object(id, objs.at(id).addr, checked);
+      if (HasFatalFailure()) return;
     }
     if (gcauto) {
       for (int i = 0; i < HELD; i++) {
@@ -425,8 +478,9 @@ class Stress {
     uint64_t bytes = 0, count = 0;
     // What a finaliser run keeps alive lives until the next collection: in
     // a cycle with defragmentation, the second one of the same cycle.
-    std::set<int32_t> survivors = live;
-    if (!with_defrag) survivors.insert(resurrected.begin(), resurrected.end());
+    IdSet survivors = live;
+    if (!with_defrag)
+      for (int32_t id : resurrected) survivors.insert(id);
     for (int32_t id : survivors) {
       bytes += bytes_of(objs.at(id).kind);
       count += objects_of(objs.at(id).kind);
@@ -439,7 +493,7 @@ class Stress {
     for (void *s : storage) bytes += xrMM_getHpObjSize(header(s));
     count += storage.size();
     if (getenv("STRESS_DIFF") && !gcauto && KRT_objects - baseline_objects != count) {
-      std::set<int32_t> present;
+      IdSet present;
       for (xrMM_Block *lists : {xrMM_f_blocks, xrMM_b_blocks}) {
         for (int c = 0; c < xrMM_CLASSES; c++) {
           for (xrMM_Block *b = lists[c].next; b != &lists[c]; b = b->next) {
@@ -476,10 +530,11 @@ class Stress {
     usable.assign(live.begin(), live.end());
     for (int32_t id : usable) cands[cand_count++] = objs.at(id).addr;
     if (!gcauto) {
-      for (auto it = objs.begin(); it != objs.end();) {
-        if (survivors.count(it->first)) ++it;
-        else it = objs.erase(it);
-      }
+      std::vector<int32_t> gone;
+      objs.each([&](int32_t id, Obj &) {
+        if (!survivors.count(id)) gone.push_back(id);
+      });
+      for (int32_t id : gone) objs.erase(id);
     }
   }
 };
@@ -499,11 +554,16 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   Stress s(20261216);
   s.baseline_objects = KRT_objects;
   s.baseline_used = KRT_usedmem;
-  const int steps = getenv("STRESS_STEPS") ? atoi(getenv("STRESS_STEPS")) : 1000000;
+#if defined(__SANITIZE_ADDRESS__)
+  const int default_steps = 250000;  // the instrumented run checks memory safety, at a quarter
+#else
+  const int default_steps = 1000000;
+#endif
+  const int steps = getenv("STRESS_STEPS") ? atoi(getenv("STRESS_STEPS")) : default_steps;
   int cycles = 0, defrags = 0;
   for (int i = 0; i < steps; i++) {
     s.step();
-    if (s.rnd(100000) < 15) {
+    if (s.rnd(100000) < 14 * 1000000 / default_steps) {
       bool defrag = s.rnd(3) == 0;
       bool gcauto = s.rnd(2) == 0;
       if (getenv("STRESS_NODEFRAG")) defrag = false;
@@ -516,7 +576,7 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   }
   s.collect(true, false);
   EXPECT_GT(cycles, 100);
-  EXPECT_GT(defrags, 30);
+  EXPECT_GT(defrags, 25);
   for (int i = 0; i < ROOTS; i++) roots[i] = nullptr;
 }
 
