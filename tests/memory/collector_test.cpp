@@ -1,0 +1,259 @@
+// The collector's edge cases: the stack scan switched off and on, the heap
+// limit's floor, cycles with defragmentation, the anchor trace, components
+// that are unloaded, and corrupted descriptors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "child.h"
+#include "heap_fixture.h"
+
+namespace {
+
+struct Node {
+  Node *next;
+  int32_t value;
+};
+const uint32_t Node_offs[] = {0 + 4, 1};
+KRT_TD Node_td;
+constexpr int GLOBALS = 8;
+Node *globals[GLOBALS];
+uint32_t Globals_offs[] = {2, 0, 0, 1};
+KRT_ModuleDesc Globals_desc = {nullptr, nullptr, "Globals", Globals_offs, nullptr, nullptr, &Node_td};
+
+KRT_ObjHeader *header(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
+
+void setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::memset(&Node_td, 0, sizeof Node_td);
+  Node_td.size = sizeof(Node);
+  Node_td.name = "Node";
+  Node_td.base[0] = &Node_td;
+  Node_td.offsets = Node_offs;
+  Node_td.actual = &Node_td;
+  Node_td.magic = KRT_TD_MAGIC;
+  Globals_offs[1] = reinterpret_cast<uint32_t>(&globals[GLOBALS - 1]);
+  Globals_offs[2] = reinterpret_cast<uint32_t>(&globals[0]);
+  KRT_MODULE(&Globals_desc);
+}
+
+Node *new_node(int32_t value, Node *next = nullptr) {
+  void *p;
+  KRT_NEW(&Node_td, &p, sizeof(Node), 0);
+  Node *n = static_cast<Node *>(p);
+  n->value = value;
+  n->next = next;
+  return n;
+}
+
+class CollectorCases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setup();
+    xrMM_GCAUTO = 1;
+  }
+  void TearDown() override {
+    for (auto &g : globals) g = nullptr;
+    xrMM_GCAUTO = 1;
+  }
+};
+
+__attribute__((noinline)) bool survives_in_local(KRT_BOOLEAN gcauto) {
+  Node *volatile local = new_node(1);
+  xrMM_GCAUTO = gcauto;
+  KRT_COLLECTOR_PROC();
+  xrMM_GCAUTO = 1;
+  return !(header(local)->info & KRT_OBJ_FREE);
+}
+
+TEST_F(CollectorCases, StackScanKeepsAnObjectHeldOnlyInALocal) {
+  EXPECT_TRUE(survives_in_local(1));
+  EXPECT_FALSE(survives_in_local(0));
+}
+
+TEST_F(CollectorCases, ModuleGlobalsAreRoots) {
+  globals[3] = new_node(3, new_node(4));
+  Node *drop = new_node(5);
+  KRT_ObjHeader *dropped = header(drop);
+  drop = nullptr;
+  xrMM_GCAUTO = 0;
+  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(globals[3]->value, 3);
+  EXPECT_EQ(globals[3]->next->value, 4);
+  EXPECT_TRUE(dropped->info & KRT_OBJ_FREE);
+}
+
+std::vector<void *> finalised;
+void note_finalised(void *obj) { finalised.push_back(obj); }
+
+TEST_F(CollectorCases, FinalisedObjectLivesUntilTheNextCollectionOrTheSecondOfADefragCycle) {
+  xrMM_GCAUTO = 0;
+  const uint32_t objects = KRT_objects;
+  Node *a = new_node(1), *b = new_node(2);
+  KRT_DESTRUCTOR(a, note_finalised);
+  KRT_DESTRUCTOR(b, note_finalised);
+  finalised.clear();
+  KRT_COLLECTOR_PROC();
+  ASSERT_EQ(finalised, (std::vector<void *>{a, b})) << "oldest registration first";
+  EXPECT_EQ(KRT_objects, objects + 4) << "objects and nodes survive the collection that finalises";
+  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(KRT_objects, objects);
+
+  Node *c = new_node(3);
+  KRT_DESTRUCTOR(c, note_finalised);
+  finalised.clear();
+  xrMM_DoDefrag = 1;
+  KRT_COLLECTOR_PROC();
+  EXPECT_FALSE(xrMM_DoDefrag);
+  EXPECT_EQ(finalised.size(), 1u);
+  EXPECT_EQ(KRT_objects, objects) << "the second collection of the cycle reclaims it";
+}
+
+TEST_F(CollectorCases, DefragmentationMovesSparseObjectsAndRedirectsReferences) {
+  xrMM_GCAUTO = 0;  // nothing pinned by the stack
+  // Two blocks of one size class: the first nearly full, the second with a
+  // handful of survivors, which move into the first.
+  static void *all[1400];
+  for (auto &p : all) KRT_NEW(&Node_td, &p, sizeof(Node), 0);
+  xrMM_Block *first_block = xrMM_blockOf(header(all[0]));
+  xrMM_Block *second_block = xrMM_blockOf(header(all[1399]));
+  ASSERT_NE(first_block, second_block);
+  int kept_in_first = 0;
+  Node *chain = nullptr;  // a reachable chain keeps most of the first block
+  for (void *p : all) {
+    if (xrMM_blockOf(header(p)) == first_block && kept_in_first++ < 600) {
+      Node *n = static_cast<Node *>(p);
+      n->next = chain;
+      chain = n;
+    }
+  }
+  globals[0] = chain;
+  Node *sparse[3] = {};
+  int found = 0;
+  for (int i = 1399; i >= 0 && found < 3; i--)
+    if (xrMM_blockOf(header(all[i])) == second_block) sparse[found++] = static_cast<Node *>(all[i]);
+  ASSERT_EQ(found, 3);
+  sparse[0]->value = 100;
+  sparse[1]->value = 101;
+  sparse[2]->value = 102;
+  globals[1] = sparse[0];            // a global
+  Node *field_owner = chain;         // a field of a reachable object
+  Node *old_field_target = sparse[1];
+  Node *saved_next = field_owner->next;
+  field_owner->next = sparse[1];
+  sparse[1]->next = saved_next;
+  globals[2] = sparse[2];
+  KRT_DESTRUCTOR(sparse[2], note_finalised);  // a finaliser's object
+  for (auto &p : all) p = nullptr;
+
+  KRT_COLLECTOR_PROC();  // no defragmentation: the reference counts
+  const uint32_t used = KRT_usedmem, objects = KRT_objects;
+  xrMM_DoDefrag = 1;
+  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(KRT_usedmem, used);
+  EXPECT_EQ(KRT_objects, objects);
+  EXPECT_NE(globals[1], sparse[0]) << "the global points to the new copy";
+  EXPECT_EQ(globals[1]->value, 100);
+  EXPECT_EQ(xrMM_blockOf(header(globals[1])), first_block);
+  EXPECT_NE(field_owner->next, old_field_target);
+  EXPECT_EQ(field_owner->next->value, 101);
+  EXPECT_EQ(xrMM_blockOf(header(field_owner->next)), first_block);
+  EXPECT_EQ(globals[2]->value, 102);
+  EXPECT_FALSE(header(globals[1])->info & (KRT_OBJ_MOVED | KRT_OBJ_FREE));
+  // The finaliser's node followed its object.
+  Node *moved_final = globals[2];
+  globals[2] = nullptr;
+  finalised.clear();
+  KRT_COLLECTOR_PROC();
+  ASSERT_EQ(finalised.size(), 1u);
+  EXPECT_EQ(finalised[0], moved_final);
+}
+
+TEST(CollectorPrograms, HeapLimitHasAFloor) {
+  ChildResult r = run_program("collector", {"limit"});
+  EXPECT_EQ(r.status, 0);
+  unsigned used = 0, busy = 0, limit = 0;
+  ASSERT_EQ(sscanf(r.out.c_str(), "used %u busy %u limit %u", &used, &busy, &limit), 3) << r.out;
+  EXPECT_LT(used * 2.85, 1048576.0);
+  EXPECT_EQ(limit, 1048576u);
+}
+
+TEST(CollectorPrograms, AnchorTrace) {
+  ChildResult r = run_program("collector", {"trace"});
+  unsigned address = 0;
+  const size_t at = r.out.rfind("first at ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_EQ(sscanf(r.out.c_str() + at, "first at %x", &address), 1);
+  char line[128];
+  snprintf(line, sizeof line, " POINTER <A:%x> -> (20H)\n", address);
+  EXPECT_EQ(r.out.substr(0, at),
+            "\n*********************** GC ANCHORS TRACE ***********************\n"
+            "\nMODULE Trace globals:\n\n" +
+                std::string(line));
+}
+
+TEST(CollectorPrograms, CorruptDescriptorsAreAssertionsNotCrashes) {
+  for (const char *code : {"109", "114", "148"}) {
+    ChildResult r = run_program("collector", {code});
+    EXPECT_EQ(r.out, std::string("\n#RTS: unhandled exception #") + code + ": ASSERT(FALSE, " +
+                         code + ")\n");
+    EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+  }
+}
+
+// ---- Components ----
+struct Thing {
+  Node *held;
+};
+const uint32_t Thing_offs[] = {0 + 4, 1};
+void thing_method() {}
+KRT_PROC thing_methods[1] = {thing_method};
+KRT_TD Thing_td;
+Node *component_global;
+uint32_t Component_offs[] = {0, 1};
+KRT_ModuleDesc Component_desc = {nullptr, nullptr, "Plugin", Component_offs, nullptr, nullptr, &Thing_td};
+KRT_ModuleDesc *component = nullptr;
+void call_method(void *td) { static_cast<KRT_TD *>(td)->methods[0](); }
+void call_method_body(void *arg) { call_method(arg); }
+
+TEST_F(CollectorCases, ComponentsAreCopiedAndCutLoose) {
+  std::memset(&Thing_td, 0, sizeof Thing_td);
+  Thing_td.size = sizeof(Thing);
+  Thing_td.name = "Thing";
+  Thing_td.base[0] = &Thing_td;
+  Thing_td.offsets = Thing_offs;
+  Thing_td.methods = thing_methods;
+  Thing_td.method_count = 1;
+  Thing_td.actual = &Thing_td;
+  Thing_td.magic = KRT_TD_MAGIC;
+  Component_offs[0] = reinterpret_cast<uint32_t>(&component_global);
+  KRT_MODULEDLL(&component, &Component_desc, 0);
+  ASSERT_NE(component, nullptr);
+  KRT_TD *copy = Thing_td.actual;
+  EXPECT_NE(copy, &Thing_td);
+  EXPECT_EQ(component->types, copy);
+  EXPECT_EQ(copy->actual, copy);
+  EXPECT_EQ(copy->base[0], copy) << "the copy's base table names the copy";
+  EXPECT_NE(copy->offsets, Thing_offs);
+  EXPECT_EQ(copy->methods[0], thing_method);
+
+  xrMM_GCAUTO = 0;
+  component_global = new_node(9);
+  KRT_ObjHeader *h = header(component_global);
+  KRT_COLLECTOR_PROC();
+  EXPECT_FALSE(h->info & KRT_OBJ_FREE) << "a component's globals are roots";
+  KRT_DISABLE_COMPONENT(component);
+  KRT_COLLECTOR_PROC();
+  EXPECT_TRUE(h->info & KRT_OBJ_FREE) << "no longer after it is cut loose";
+  int32_t number = -1;
+  char message[KRT_MESSAGE_SIZE];
+  ASSERT_TRUE(heap_catch(call_method_body, copy, &number, message));
+  EXPECT_EQ(number, 21);
+  EXPECT_STREQ(message, "call to unloaded DLL");
+  component_global = nullptr;
+}
+
+}  // namespace
