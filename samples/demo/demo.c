@@ -184,7 +184,8 @@ static void Demo_Arithmetic(void) {
 typedef struct Node { struct Node *next; int32_t value; } Node;
 static const uint32_t Node_offs[] = {0 + 4, 1};
 static KRT_TD Demo_Node_td, Demo_Leaf_td;
-static const uint32_t Demo_offs[] = {1};
+static Node *Demo_kept, *Demo_list; /* globals: roots of the collector */
+static uint32_t Demo_offs[] = {0, 0, 1}; /* their addresses, set at start */
 static KRT_ModuleDesc Demo_desc = {NULL, NULL, "Demo", Demo_offs, NULL, NULL, &Demo_Node_td};
 
 static void Demo_InitTypes(void) {
@@ -195,6 +196,8 @@ static void Demo_InitTypes(void) {
                  &Demo_Leaf_td, KRT_TD_MAGIC};
   Demo_Node_td = node;
   Demo_Leaf_td = leaf;
+  Demo_offs[0] = (uint32_t)(uintptr_t)&Demo_kept;
+  Demo_offs[1] = (uint32_t)(uintptr_t)&Demo_list;
   KRT_MODULE(&Demo_desc);
 }
 
@@ -212,6 +215,7 @@ static void Demo_Heap(void) {
     list = n;
   }
   KRT_DESTRUCTOR(list, Demo_Goodbye);
+  Demo_list = list; /* reachable to the end: finalised only when the program ends */
   printf("  list:");
   for (Node *n = list; n != NULL; n = n->next) printf(" %d", (int)n->value);
   printf("; %u objects, %u bytes in use\n", (unsigned)KRT_objects, (unsigned)KRT_usedmem);
@@ -230,6 +234,56 @@ static void Demo_Heap(void) {
   printf("  %s: %u bytes in use, then ", buffer, (unsigned)KRT_usedmem);
   KRT_DEALLOCATE((void **)&buffer);
   printf("%u after DEALLOCATE\n", (unsigned)KRT_usedmem);
+}
+
+/* The collector: structures built and dropped, collections forced, a
+ * finaliser run by a collection, a defragmenting cycle, the anchor trace. */
+
+static void Demo_Stats(const char *when) {
+  printf("  %-28s %6u objects %8u bytes used %8u bytes in blocks\n", when, (unsigned)KRT_objects,
+         (unsigned)KRT_usedmem, (unsigned)KRT_busymem);
+}
+
+static void Demo_Dropped(void *obj) {
+  printf("  finaliser: node %d was dropped and is finalised by the collection\n",
+         (int)((Node *)obj)->value);
+}
+
+static Node *Demo_List(int32_t n) {
+  Node *list = NULL;
+  for (int32_t i = 0; i < n; i++) {
+    Node *node;
+    KRT_NEW(&Demo_Node_td, (void **)&node, sizeof(Node), 0);
+    node->value = i;
+    node->next = list;
+    list = node;
+  }
+  return list;
+}
+
+static void Demo_Collector(void) {
+  Demo_Stats("before:");
+  Demo_kept = Demo_List(1000);
+  Node *dropped = Demo_List(20000);
+  KRT_DESTRUCTOR(dropped, Demo_Dropped);
+  dropped = NULL;
+  Demo_Stats("after building 21000 nodes:");
+  xrMM_GCAUTO = 0; /* nothing on the stack is needed: no conservative scan */
+  KRT_COLLECTOR_PROC();
+  Demo_Stats("after a collection:");
+  KRT_COLLECTOR_PROC();
+  Demo_Stats("after the next one:");
+  /* Thin the kept list out, so that its blocks are sparse, and compact. */
+  for (Node *n = Demo_kept; n != NULL && n->next != NULL; n = n->next) n->next = n->next->next;
+  KRT_COLLECTOR_PROC();
+  Demo_Stats("after thinning the list:");
+  xrMM_DoDefrag = 1;
+  KRT_COLLECTOR_PROC();
+  Demo_Stats("after a defragmenting cycle:");
+  xrMM_anchorTracing = 1;
+  KRT_COLLECTOR_PROC();
+  xrMM_anchorTracing = 0;
+  xrMM_GCAUTO = 1;
 }
 
 /* The module body. */
@@ -252,7 +306,9 @@ static void Demo_BEGIN(void) {
   printf("6. The object heap\n");
   KRT_hline = 114;
   Demo_Heap();
-  printf("7. Profiled procedures (the profile follows at program end)\n");
+  printf("7. The collector\n");
+  Demo_Collector();
+  printf("8. Profiled procedures (the profile follows at program end)\n");
   KRT_hline = 110;
   printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
   Demo_Sum();
