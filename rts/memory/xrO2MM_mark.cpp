@@ -226,6 +226,13 @@ void normal_scan(xrMM_Block *b, bool defrag) {
     }
     p += size;
   }
+  // A block that was entirely one free run before the sweep goes back too,
+  // or an unused block would stay with the heap for good.
+  if (run != nullptr && run_count == 1 && run_size == xrMM_BLOCK_USABLE) {
+    if (run_was_free) xrMM_foManager_del(run);
+    xrMM_free_block(b);
+    return;
+  }
   close_run();
   KRT_normalbusy += xrMM_BLOCK_SIZE;
 }
