@@ -10,7 +10,7 @@
 
 #include "krt_rts.h"
 
-extern "C" int checks_catch_trap(void (*body)(void *), void *arg, int32_t *number);
+#include "catch_trap.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ TEST(Checks, EveryEntryAgainstItsTable) {
 
     Call call{&r, var, 0xDEADBEEF};
     int32_t number = -1;
-    const int caught = checks_catch_trap(run_row, &call, &number);
+    const int caught = catch_trap(run_row, &call, &number, nullptr);
 
     if (r.out.trap == NONE) {
       EXPECT_EQ(caught, 0) << "unexpected trap " << number;

@@ -59,18 +59,3 @@ int fx_ring_size(void) {
   return n;
 }
 
-int fx_catch(void (*body)(void), int32_t *number, char *message) {
-  KRT_XHandler h;
-  volatile int caught = 0;
-  KRT_XInitHandler(&h);
-  if (_setjmp(h.jump_buffer) == 0) {
-    body();
-    KRT_XOFF();
-  } else {
-    caught = 1;
-    *number = h.source->number;
-    strcpy(message, h.source->message);
-  }
-  KRT_XREMOVE();
-  return caught;
-}

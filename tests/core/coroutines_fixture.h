@@ -18,8 +18,6 @@ void fx_make_pair(void);
 void fx_round(void);
 /* Number of records in the running coroutine's ring. */
 int fx_ring_size(void);
-/* Runs body protected; returns 1 and the exception when it raised. */
-int fx_catch(void (*body)(void), int32_t *number, char *message);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "child.h"
+#include "catch_trap.h"
 #include "coroutines_fixture.h"
 
 namespace {
@@ -48,8 +49,8 @@ TEST(Coroutines, RingHoldsEveryRecordOnceWhenWorkspacesAreReused) {
 uint8_t tiny[1024];
 COROUTINES_COROUTINE tiny_co;
 void nothing() {}
-void make_tiny() { COROUTINES_NEWCOROUTINE(nothing, tiny, sizeof tiny, &tiny_co, 0); }
-void transfer_to_nil() {
+void make_tiny(void *) { COROUTINES_NEWCOROUTINE(nothing, tiny, sizeof tiny, &tiny_co, 0); }
+void transfer_to_nil(void *) {
   COROUTINES_COROUTINE from;
   COROUTINES_TRANSFER(&from, nullptr);
 }
@@ -57,8 +58,8 @@ void transfer_to_nil() {
 TEST(Coroutines, BadCreationAndTransferTrap) {
   int32_t number = -1;
   char message[KRT_MESSAGE_SIZE];
-  for (void (*body)() : {make_tiny, transfer_to_nil}) {
-    ASSERT_TRUE(fx_catch(body, &number, message));
+  for (void (*body)(void *) : {make_tiny, transfer_to_nil}) {
+    ASSERT_TRUE(catch_trap(body, nullptr, &number, message));
     EXPECT_EQ(number, 13);
     EXPECT_STREQ(message, "COROUTINE exception");
   }

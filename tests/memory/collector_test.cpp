@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "child.h"
-#include "heap_fixture.h"
+#include "catch_trap.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ TEST_F(CollectorCases, ComponentsAreCopiedAndCutLoose) {
   EXPECT_TRUE(h->info & KRT_OBJ_FREE) << "no longer after it is cut loose";
   int32_t number = -1;
   char message[KRT_MESSAGE_SIZE];
-  ASSERT_TRUE(heap_catch(call_method_body, copy, &number, message));
+  ASSERT_TRUE(catch_trap(call_method_body, copy, &number, message));
   EXPECT_EQ(number, 21);
   EXPECT_STREQ(message, "call to unloaded DLL");
   component_global = nullptr;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "child.h"
-#include "heap_fixture.h"
+#include "catch_trap.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(Heap, TypeGuards) {
     current_guard = c;
     int32_t number = -1;
     char message[KRT_MESSAGE_SIZE];
-    const int raised = heap_catch(run_guard, nullptr, &number, message);
+    const int raised = catch_trap(run_guard, nullptr, &number, message);
     SCOPED_TRACE(testing::Message() << (c.dynamic ? c.dynamic->name : "NIL") << " guarded by "
                                     << c.guard->name << (c.exact ? " exactly" : ""));
     if (c.trap < 0) {
@@ -167,7 +167,7 @@ TEST_F(Heap, TypeGuards) {
   current_guard = {&broken, &Circle, false, 0};
   int32_t number = -1;
   char message[KRT_MESSAGE_SIZE];
-  EXPECT_TRUE(heap_catch(run_guard, nullptr, &number, message));
+  EXPECT_TRUE(catch_trap(run_guard, nullptr, &number, message));
   EXPECT_STREQ(message, "ASSERT(FALSE, 102)");
   header(guard_object)->td = &Disc;
 }
@@ -200,7 +200,7 @@ TEST_F(Heap, DestructorChecksItsArguments) {
     current_destructor = c;
     int32_t number = -1;
     char message[KRT_MESSAGE_SIZE];
-    ASSERT_TRUE(heap_catch(run_destructor, nullptr, &number, message));
+    ASSERT_TRUE(catch_trap(run_destructor, nullptr, &number, message));
     EXPECT_EQ(number, c.assertion);
   }
 }
@@ -279,7 +279,7 @@ TEST(Storage, DeallocateOfObjectOnlyDropsKeepAndDoubleFreeIsAsserted) {
   KRT_ALLOCATE(&twice, 40);
   int32_t number = -1;
   char message[KRT_MESSAGE_SIZE];
-  ASSERT_TRUE(heap_catch(deallocate_twice, nullptr, &number, message));
+  ASSERT_TRUE(catch_trap(deallocate_twice, nullptr, &number, message));
   EXPECT_EQ(number, 100);
 }
 

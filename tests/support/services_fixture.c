@@ -6,27 +6,6 @@
 
 #include "krt_rts.h"
 
-/* Runs body(arg) under a handler frame. Returns 1 and stores the trap number
- * in *number when the body raised, 0 when it completed. */
-int services_catch_trap(void (*body)(void *), void *arg, int32_t *number) {
-  KRT_XHandler h;
-  volatile int caught = 0;
-  KRT_XInitHandler(&h);
-  switch (_setjmp(h.jump_buffer)) {
-    case 0:
-    case 1:
-      body(arg);
-      KRT_XOFF();
-      break;
-    case 2:
-      *number = h.source->number;
-      caught = 1;
-      break;
-  }
-  KRT_XREMOVE();
-  return caught;
-}
-
 /* The quotient as a wider type, converted from the return register without
  * an intermediate store: any excess precision of the result shows here. */
 double services_divr_widened(float a, float b) { return KRT_DIVR_F(a, b); }

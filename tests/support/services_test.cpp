@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "catch_trap.h"
+
 #include "child.h"
 #include "krt_rts.h"
 
 extern "C" {
-int services_catch_trap(void (*body)(void *), void *arg, int32_t *number);
 double services_divr_widened(float a, float b);
 long double services_divl_widened(double a, double b);
 int services_plain(int x);
@@ -26,7 +27,7 @@ namespace {
 // Runs `body` under a handler frame; the trap number, or -1 when none.
 int32_t trap_of(void (*body)(void *), void *arg = nullptr) {
   int32_t number = -1;
-  return services_catch_trap(body, arg, &number) ? number : -1;
+  return catch_trap(body, arg, &number, nullptr) ? number : -1;
 }
 
 std::string rts_message() { return KRT_rtsSource->message; }

@@ -1,8 +1,8 @@
-#include "heap_fixture.h"
+#include "catch_trap.h"
 
 #include <string.h>
 
-int heap_catch(void (*body)(void *), void *arg, int32_t *number, char *message) {
+int catch_trap(void (*body)(void *), void *arg, int32_t *number, char *message) {
   KRT_XHandler h;
   volatile int caught = 0;
   KRT_XInitHandler(&h);
@@ -12,7 +12,7 @@ int heap_catch(void (*body)(void *), void *arg, int32_t *number, char *message) 
   } else {
     caught = 1;
     *number = h.source->number;
-    strcpy(message, h.source->message);
+    if (message != NULL) strcpy(message, h.source->message);
   }
   KRT_XREMOVE();
   return caught;
