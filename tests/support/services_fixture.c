@@ -1,9 +1,6 @@
-/* Pieces of the core-services tests written as generated code would be: a
- * protected block that records the trap its body raises, calls that widen a
- * real quotient straight from the return register, and a procedure that
- * reports its own return address. */
-#include <setjmp.h>
-
+/* Pieces of the core-services tests written as generated code would be:
+ * calls that widen a real quotient straight from the return register, and a
+ * procedure that reports its own return address. */
 #include "krt_rts.h"
 
 /* The quotient as a wider type, converted from the return register without
