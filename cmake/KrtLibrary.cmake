@@ -8,7 +8,10 @@ function(krt_library name dir)
        ${PROJECT_SOURCE_DIR}/${dir}/*.S)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
-  target_compile_options(${name} PRIVATE
+  # The libraries are linked statically into the program: nothing needs to
+  # be exported from it, so globals and calls go direct instead of through
+  # the position-independent indirection tables.
+  target_compile_options(${name} PRIVATE -fvisibility=hidden
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables>)
 endfunction()
 

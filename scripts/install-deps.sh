@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev:i386
   libgmock-dev:i386
   libbenchmark-dev:i386
+  libgc-dev:i386
 )
 
 SUDO=""

@@ -81,7 +81,9 @@ static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
   const uint32_t size = object_size(h);
   if (counting) weight += getHpObjSize(h);
   if (td->size == 0) return;
-  const uint32_t n = (size - 8) / td->size;
+  // Most objects hold one record: no division for them.
+  const uint32_t data = size - 8;
+  const uint32_t n = data < td->size ? 0 : data < 2 * td->size ? 1 : data / td->size;
   uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
   for (uint32_t i = 0; i < n; i++, element += td->size) ScanRecord(element, td->offsets);
 }

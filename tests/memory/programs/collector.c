@@ -37,6 +37,7 @@ int main(int argc, char **argv) {
     KRT_COLLECTOR_PROC();
     printf("first at %x\n", (unsigned)(uintptr_t)&first);
   } else if (strcmp(mode, "limit") == 0) {
+    xrMM_FloatingHeaplimit = 1;
     KRT_COLLECTOR_PROC();
     printf("used %u busy %u limit %u\n", (unsigned)KRT_usedmem, (unsigned)KRT_busymem,
            (unsigned)KRT_maxmem);

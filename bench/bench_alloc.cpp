@@ -1,0 +1,166 @@
+// Allocation rate of the object heap without collections: KRT_NEW of a
+// record with one pointer field (so the object is typed and zeroed), against
+// the conservative collector's GC_MALLOC and against malloc, for records of
+// 16, 40 and 200 bytes.
+//
+// Every implementation allocates in batches; between two batches, with the
+// timers stopped, everything a batch allocated is given back (a collection
+// with no roots, a collection with nothing reachable, free), so memory stays
+// bounded and only the allocation path is measured. The collector's
+// automatic collections are off throughout: xrMM_GCAUTO = 0 here, GC_disable
+// there.
+#include <benchmark/benchmark.h>
+
+#include <gc.h>
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "bench_ratio.h"
+#include "krt_rts.h"
+
+namespace {
+
+constexpr uint32_t BATCH = 16384;
+void *slots[BATCH];  // what the running batch allocated
+
+// ---- The program's record types, as the compiler lays them out: a pointer
+// field first, the rest plain data.
+template <uint32_t N>
+struct Rec {
+  void *link;
+  uint8_t data[N - sizeof(void *)];
+};
+static_assert(sizeof(Rec<16>) == 16 && sizeof(Rec<40>) == 40 && sizeof(Rec<200>) == 200);
+
+const uint32_t Rec_offs[] = {0 + 4, 1};
+KRT_TD Rec16_td, Rec40_td, Rec200_td;
+uint32_t Alloc_offs[] = {1};  // no global pointers: nothing survives a collection
+KRT_ModuleDesc Alloc_desc = {nullptr, nullptr, "BenchAlloc", Alloc_offs, nullptr, nullptr, &Rec16_td};
+
+void make_td(KRT_TD &t, const char *name, uint32_t size) {
+  std::memset(&t, 0, sizeof t);
+  t.size = size;
+  t.name = name;
+  t.base[0] = &t;
+  t.offsets = Rec_offs;
+  t.actual = &t;
+  t.magic = KRT_TD_MAGIC;
+}
+
+KRT_TD *td_for(uint32_t size) {
+  switch (size) {
+    case 16: return &Rec16_td;
+    case 40: return &Rec40_td;
+    default: return &Rec200_td;
+  }
+}
+
+void register_module() {
+  make_td(Rec16_td, "Rec16", 16);
+  make_td(Rec40_td, "Rec40", 40);
+  make_td(Rec200_td, "Rec200", 200);
+  Rec16_td.next = &Rec40_td;
+  Rec40_td.next = &Rec200_td;
+  KRT_MODULE(&Alloc_desc);
+  // Collections only when asked for; without the stack scan a collection
+  // sees the (empty) module roots alone and reclaims every object.
+  xrMM_GCAUTO = 0;
+}
+
+// ---- Giving a batch back, timers stopped ----
+
+void reclaim_krt() { KRT_COLLECTOR_PROC(); }
+
+void reclaim_boehm() {
+  std::memset(slots, 0, sizeof slots);  // the array is a root of that collector
+  GC_enable();
+  GC_gcollect();
+  GC_disable();
+}
+
+void reclaim_malloc(uint32_t n) {
+  for (uint32_t i = 0; i < n; i++) free(slots[i]);
+}
+
+// ---- The three allocators ----
+
+void krt_new(benchmark::State &state) {
+  const uint32_t size = uint32_t(state.range(0));
+  KRT_TD *td = td_for(size);
+  uint32_t n = 0;
+  for (auto _ : state) {
+    KRT_NEW(td, &slots[n], size, 0);
+    if (++n == BATCH) {
+      state.PauseTiming();
+      reclaim_krt();
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  reclaim_krt();
+  if (KRT_objects != 0) state.SkipWithError("objects survived the collection");
+}
+
+void gc_malloc(benchmark::State &state) {
+  const size_t size = size_t(state.range(0));
+  uint32_t n = 0;
+  for (auto _ : state) {
+    slots[n] = GC_MALLOC(size);
+    if (++n == BATCH) {
+      state.PauseTiming();
+      reclaim_boehm();
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  reclaim_boehm();
+}
+
+void plain_malloc(benchmark::State &state) {
+  const size_t size = size_t(state.range(0));
+  uint32_t n = 0;
+  for (auto _ : state) {
+    slots[n] = malloc(size);
+    benchmark::DoNotOptimize(slots[n]);
+    if (++n == BATCH) {
+      state.PauseTiming();
+      reclaim_malloc(n);
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  reclaim_malloc(n);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  KRT_Startup(argc, argv);
+  setenv("GC_MARKERS", "1", 1);  // one marker: the collector under test marks alone too
+  GC_INIT();
+  GC_disable();
+  register_module();
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  for (int size : {16, 40, 200}) {
+    benchmark::RegisterBenchmark("KRT_NEW", krt_new)->Arg(size)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("GC_MALLOC", gc_malloc)->Arg(size)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("malloc", plain_malloc)->Arg(size)->Unit(benchmark::kNanosecond);
+  }
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios("Allocation without collection", "GC_MALLOC",
+                        {{"16-byte record", "KRT_NEW/16", "GC_MALLOC/16"},
+                         {"40-byte record", "KRT_NEW/40", "GC_MALLOC/40"},
+                         {"200-byte record", "KRT_NEW/200", "GC_MALLOC/200"}});
+  reporter.print_ratios("Allocation without collection", "malloc (not zeroed)",
+                        {{"16-byte record", "KRT_NEW/16", "malloc/16"},
+                         {"40-byte record", "KRT_NEW/40", "malloc/40"},
+                         {"200-byte record", "KRT_NEW/200", "malloc/200"}});
+  benchmark::Shutdown();
+  return 0;
+}
