@@ -91,12 +91,17 @@ KRT_BOOLEAN KRT_INL(uint32_t element, uint16_t length, const uint32_t *set) {
 // result may be the operand itself: they read from a copy of the operand in
 // a fixed local buffer. A length of 0 or below (a sign-extended length above
 // 32767) denotes no elements, so nothing is written.
-uint32_t *KRT_ROTL(uint32_t *result, const uint32_t *set, int16_t length, int32_t count) {
-  if (length <= 0) return result;
-  const uint32_t len = uint32_t(length), words = (len + 31) / 32;
-  uint32_t src[MAX_WORDS];
+static void copy_and_clear(uint32_t *src, uint32_t *result, const uint32_t *set, uint32_t len) {
+  const uint32_t words = (len + 31) / 32;
   memcpy(src, set, words * 4);
   memset(result, 0, words * 4);
+}
+
+uint32_t *KRT_ROTL(uint32_t *result, const uint32_t *set, int16_t length, int32_t count) {
+  if (length <= 0) return result;
+  const uint32_t len = uint32_t(length);
+  uint32_t src[MAX_WORDS];
+  copy_and_clear(src, result, set, len);
   if (count >= 0) {
     const uint32_t r = uint32_t(count) % len;
     for (uint32_t i = 0; i < len; i++)
@@ -111,10 +116,9 @@ uint32_t *KRT_ROTL(uint32_t *result, const uint32_t *set, int16_t length, int32_
 
 uint32_t *KRT_LSHL(uint32_t *result, const uint32_t *set, int16_t length, int32_t count) {
   if (length <= 0) return result;
-  const uint32_t len = uint32_t(length), words = (len + 31) / 32;
+  const uint32_t len = uint32_t(length);
   uint32_t src[MAX_WORDS];
-  memcpy(src, set, words * 4);
-  memset(result, 0, words * 4);
+  copy_and_clear(src, result, set, len);
   if (count >= 0) {
     if (uint32_t(count) >= len) return result;  // every element is pushed out
     const uint32_t n = uint32_t(count);

@@ -2,36 +2,20 @@
 // blank padding, and the conversions into caller buffers.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "capture.h"
 #include "krt_rts.h"
 
 namespace {
 
-// Runs `what` with file descriptor 1 sent to a temporary file and returns
-// everything that reached it once the standard output stream is flushed.
+// Runs `what` with standard output captured and returns what it wrote.
 std::string captured(const std::function<void()> &what) {
-  fflush(stdout);
-  FILE *sink = tmpfile();
-  if (sink == nullptr) return "<no temporary file>";
-  const int saved = dup(1);
-  dup2(fileno(sink), 1);
+  StdoutCapture out;
   what();
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  std::string out;
-  rewind(sink);
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, sink)) > 0) out.append(buf, n);
-  fclose(sink);
-  return out;
+  return out.finish();
 }
 
 std::string blanks(size_t n) { return std::string(n, ' '); }
