@@ -1,0 +1,139 @@
+// Formatted text into character arrays through FormOut, and the scanner of
+// whole numbers in the languages' notation: decimal, octal with the suffix B
+// or C, hexadecimal with the suffix H, with an optional sign.
+#include "krt_lib.h"
+#include "krt_rts.h"
+
+namespace {
+
+uint32_t initialised = 0;
+
+// What FormOut hands back to format_app. Layout fixed: three words.
+struct OutContext {
+  char *dest;
+  uint32_t high;  // capacity - 1
+  uint32_t pos;   // next write position
+};
+
+// Writes pieces up to the highest index and no further: the last element
+// stays for the NUL, and text past it is dropped. The piece's element count
+// is not consulted; count never exceeds it.
+void format_app(void *context, const char *text, uint32_t, uint32_t count) {
+  OutContext *out = static_cast<OutContext *>(context);
+  const uint32_t end = out->pos + count;
+  const uint32_t limit = end < out->high ? end : out->high;
+  for (uint32_t k = 0; out->pos < limit; k++) out->dest[out->pos++] = text[k];
+}
+
+// Formats from position pos of dest and returns the position past the
+// text. An array of no elements has no room even for the NUL.
+uint32_t format_into(char *dest, uint32_t dest_length, uint32_t pos, const char *format,
+                     uint32_t format_length, const void *args, uint32_t args_size) {
+  if (dest_length == 0) return pos;
+  KRT_PCOPY(reinterpret_cast<void **>(const_cast<char **>(&format)), format_length);
+  OutContext out = {dest, dest_length - 1, pos};
+  FormOut_format(&out, format_app, format, format_length, 48, args, args_size);
+  if (out.pos <= out.high) dest[out.pos] = '\0';
+  KRT_PFREE(const_cast<char *>(format));
+  return out.pos;
+}
+
+bool is_number_char(const char *s, uint32_t high, uint32_t i) {
+  if (i > high) return false;
+  const uint32_t ch = KRT_CAP(uint8_t(s[i]));
+  return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || ch == 'H';
+}
+
+}  // namespace
+
+extern "C" {
+
+void FormStr_BEGIN(void) {
+  if (initialised) return;
+  initialised = 1;
+  FormOut_BEGIN();
+}
+
+void FormStr_print(char *dest, uint32_t dest_length, const char *format, uint32_t format_length,
+                   const void *args, uint32_t args_size) {
+  format_into(dest, dest_length, 0, format, format_length, args, args_size);
+}
+
+void FormStr_append(char *dest, uint32_t dest_length, const char *format, uint32_t format_length,
+                    const void *args, uint32_t args_size) {
+  format_into(dest, dest_length, KRT_LENGTH(dest, dest_length), format, format_length, args, args_size);
+}
+
+void FormStr_image(char *dest, uint32_t dest_length, uint32_t *position, const char *format,
+                   uint32_t format_length, const void *args, uint32_t args_size) {
+  *position = format_into(dest, dest_length, *position, format, format_length, args, args_size);
+}
+
+// Three accumulators run side by side, one per base; the suffix, or the
+// character that ends the digits, decides which one is the number. Each
+// stops accumulating once its value no longer fits 32 bits.
+void FormStr_iscan(int32_t *number, const char *s, uint32_t s_length, uint32_t *position,
+                   KRT_BOOLEAN *done) {
+  *done = 0;
+  if (s_length == 0) return;
+  const uint32_t high = s_length - 1;
+  uint32_t p = *position;
+  if (p > high) return;
+  while (s[p] == ' ') {
+    *position = ++p;
+    if (p > high) return;
+  }
+  if (s[p] == '\0') return;
+  const bool negative = s[p] == '-';
+  if (s[p] == '+' || s[p] == '-') *position = ++p;
+  if (!is_number_char(s, high, p)) return;
+  if (!(s[p] >= '0' && s[p] <= '9') && !is_number_char(s, high, p + 1)) return;
+
+  uint32_t oct = 0, dec = 0, hex = 0;
+  bool octal_only = true, decimal_only = true, oct_fits = true, dec_fits = true, hex_fits = true;
+  auto signed_value = [negative](uint32_t v) { return int32_t(negative && v != 0x80000000u ? 0u - v : v); };
+  for (;;) {
+    const uint32_t ch = p <= high ? KRT_CAP(uint8_t(s[p])) : 0;
+    uint32_t d;
+    if (ch >= '0' && ch <= '9') {
+      d = ch - '0';
+      if (ch >= '8') octal_only = false;
+    } else if ((ch == 'B' || ch == 'C') && !is_number_char(s, high, p + 1)) {
+      *number = signed_value(oct);
+      if (oct_fits && octal_only) {
+        *position = p + 1;
+        *done = 1;
+      }
+      return;
+    } else if (ch >= 'A' && ch <= 'F') {
+      d = ch - 'A' + 10;
+      octal_only = decimal_only = false;
+    } else if (ch == 'H') {
+      *number = signed_value(hex);
+      if (hex_fits) {
+        *position = p + 1;
+        *done = 1;
+      }
+      return;
+    } else {
+      *number = signed_value(dec);
+      if (dec_fits && decimal_only) *done = 1;
+      return;
+    }
+    if (hex_fits) {
+      hex_fits = hex < 0x10000000u;
+      if (hex_fits) hex = hex * 16 + d;
+    }
+    if (dec_fits && decimal_only) {
+      if (uint64_t(dec) * 10 + d <= 2147483648u) dec = dec * 10 + d;
+      else dec_fits = false;
+    }
+    if (oct_fits && octal_only) {
+      oct_fits = oct < 0x20000000u;
+      if (oct_fits) oct = oct * 8 + d;
+    }
+    *position = ++p;
+  }
+}
+
+}  // extern "C"
