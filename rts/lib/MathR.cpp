@@ -24,7 +24,17 @@ uint32_t initialised = 0;
   EXCEPTIONS_RAISE(source, number, message, sizeof message);
 }
 
-float through_double(ext x) { return float(double(x)); }
+float through_double(ext x) {
+  volatile double v = double(x);
+  return float(v);
+}
+
+// A double result of libm, rounded to double and then to REAL. Arguments
+// are widened explicitly: C++ would otherwise pick the float functions.
+float from_libm(double d) {
+  volatile double v = d;
+  return float(v);
+}
 
 // 1 - sqrt(2)/2 to 64 bits: below it in magnitude FYL2XP1 is valid and keeps
 // the precision that forming 1 + y would lose.
@@ -64,32 +74,32 @@ float MathR_sqrt(float x) {
   return float(sqrtl(x));
 }
 
-float MathR_exp(float x) { return float(exp(x)); }
+float MathR_exp(float x) { return from_libm(exp(double(x))); }
 
 float MathR_ln(float x) {
   if (x <= 0) raise0(1, "ln: negative or zero argument");
-  return float(log(x));
+  return from_libm(log(double(x)));
 }
 
-float MathR_sin(float x) { return float(sin(x)); }
-float MathR_cos(float x) { return float(cos(x)); }
-float MathR_tan(float x) { return float(tan(x)); }
+float MathR_sin(float x) { return from_libm(sin(double(x))); }
+float MathR_cos(float x) { return from_libm(cos(double(x))); }
+float MathR_tan(float x) { return from_libm(tan(double(x))); }
 
 float MathR_arcsin(float x) {
   if (fabsf(x) > 1.0f) raise0(2, "arcsin: argument is not in range -1.0 .. 1.0");
-  return float(asin(x));
+  return from_libm(asin(double(x)));
 }
 
 float MathR_arccos(float x) {
   if (fabsf(x) > 1.0f) raise0(3, "arccos: argument is not in range -1.0 .. 1.0");
-  return float(acos(x));
+  return from_libm(acos(double(x)));
 }
 
 float MathR_arctan(float x) { return float(atan2l(x, 1.0L)); }
 
 float MathR_power(float base, float exponent) {
   if (base <= 0) raise0(4, "power: negative or zero base");
-  return float(pow(base, exponent));
+  return from_libm(pow(double(base), double(exponent)));
 }
 
 // x + 0.5 is exact in extended precision, so only halves round upward.
@@ -98,8 +108,8 @@ float MathR_round(float x) { return through_double(floorl(ext(x) + 0.5L)); }
 float MathR_log(float x, float base) {
   if (base <= 0) raise0(5, "log: negative or zero base");
   if (x <= 0) raise0(6, "log: negative or zero argument");
-  const float ln_base = float(log(base));
-  const float ln_x = float(log(x));
+  const float ln_base = from_libm(log(double(base)));
+  const float ln_x = from_libm(log(double(x)));
   return KRT_DIVR_F(ln_x, ln_base);
 }
 
@@ -108,9 +118,9 @@ float MathR_arctan2(float x, float y) {
   return through_double(atan2l(y, x));
 }
 
-float MathR_sinh(float x) { return float(sinh(x)); }
-float MathR_cosh(float x) { return float(cosh(x)); }
-float MathR_tanh(float x) { return float(tanh(x)); }
+float MathR_sinh(float x) { return from_libm(sinh(double(x))); }
+float MathR_cosh(float x) { return from_libm(cosh(double(x))); }
+float MathR_tanh(float x) { return from_libm(tanh(double(x))); }
 
 // a + a^2 / (1 + sqrt(a^2 + 1)) = sqrt(a^2 + 1) + a - 1, formed without
 // cancellation. For an infinite a that quotient is infinity over infinity;
