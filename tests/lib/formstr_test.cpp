@@ -1,7 +1,7 @@
 // FormStr: the output procedures over FormOut (truncation, positions, the
 // directives FormOut understands against the C library's formatting), and
-// FormStr_iscan on every listed example and on random sources against a
-// model that works out each base's value from the whole digit run.
+// FormStr_iscan on every listed example and on random sources against the
+// model of models.h, which works out each base's value from the digit run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib_test.h"
+#include "models.h"
 
 namespace {
 
@@ -180,77 +181,6 @@ TEST_F(FormStr, ScanExamples) {
   EXPECT_EQ(r.number, 12345);
 }
 
-// ---- Model of the scanner --------------------------------------------------
-// The token is found first; then each base's value is the longest prefix of
-// its digits whose value fits, and done asks whether the whole run fits.
-
-char upper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch; }
-
-bool number_char(char ch) {
-  const char u = upper(ch);
-  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || u == 'H';
-}
-
-// Value of digits in base, limited: the longest prefix whose value is at most
-// limit; fits tells whether all of them are.
-uint32_t prefix_value(const std::string &digits, uint32_t base, uint64_t limit, bool &fits) {
-  uint64_t v = 0;
-  fits = true;
-  for (char ch : digits) {
-    const uint32_t d = ch <= '9' ? uint32_t(ch - '0') : uint32_t(ch - 'A' + 10);
-    if (v * base + d > limit) {
-      fits = false;
-      break;
-    }
-    v = v * base + d;
-  }
-  return uint32_t(v);
-}
-
-Scan model(const std::string &s, uint32_t position, int32_t number) {
-  Scan r{number, position, false};
-  size_t p = position, n = s.size();
-  if (p >= n) return r;
-  while (s[p] == ' ')
-    if (++p >= n) return r.position = uint32_t(p), r;
-  r.position = uint32_t(p);
-  if (s[p] == '\0') return r;
-  const bool negative = s[p] == '-';
-  if (s[p] == '+' || s[p] == '-') r.position = uint32_t(++p);
-  auto at = [&](size_t i) { return i < n && number_char(s[i]); };
-  if (!at(p)) return r;
-  if (!(s[p] >= '0' && s[p] <= '9') && !at(p + 1)) return r;
-  std::string digits;
-  size_t e = p;
-  char end = 0;  // 'B' octal suffix, 'H', or 0 for the decimal end
-  for (;; e++) {
-    const char ch = e < n ? upper(s[e]) : 0;
-    if ((ch == 'B' || ch == 'C') && !at(e + 1)) end = 'B';
-    else if (ch == 'H') end = 'H';
-    else if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) {
-      digits += ch;
-      continue;
-    }
-    break;
-  }
-  auto sign = [&](uint32_t v) { return int32_t(negative && v != 0x80000000u ? 0u - v : v); };
-  const size_t octal_run = digits.find_first_not_of("01234567");
-  const size_t decimal_run = digits.find_first_not_of("0123456789");
-  bool fits;
-  r.position = uint32_t(e);
-  if (end == 'H') {
-    r.number = sign(prefix_value(digits, 16, 0xFFFFFFFFu, fits));
-    if (fits) r.position = uint32_t(e + 1), r.done = true;
-  } else if (end == 'B') {
-    r.number = sign(prefix_value(digits.substr(0, octal_run), 8, 0xFFFFFFFFu, fits));
-    if (fits && octal_run == std::string::npos) r.position = uint32_t(e + 1), r.done = true;
-  } else {
-    r.number = sign(prefix_value(digits.substr(0, decimal_run), 10, 0x80000000u, fits));
-    r.done = fits && decimal_run == std::string::npos;
-  }
-  return r;
-}
-
 TEST_F(FormStr, ScanAgreesWithModel) {
   std::mt19937 rng(20261217);
   const char alphabet[] = " +-0123456789abcdefABCDEFHhBbCcxZ7\0";
@@ -265,7 +195,8 @@ TEST_F(FormStr, ScanAgreesWithModel) {
       s.insert(rng() % (s.size() + 1), run);
     }
     const uint32_t position = uint32_t(rng() % (s.size() + 2));
-    const Scan got = scan(s, position), want = model(s, position, 12345);
+    const Scan got = scan(s, position);
+    const models::Scan want = models::scan(s, position, 12345);
     ASSERT_EQ(got.number, want.number) << '"' << s << "\" from " << position;
     ASSERT_EQ(got.position, want.position) << '"' << s << "\" from " << position;
     ASSERT_EQ(got.done, want.done) << '"' << s << "\" from " << position;

@@ -1,6 +1,6 @@
 // O2Strings: every listed example, the insertion that has no room left, the
-// same array as source and destination, and random operations against a
-// model over std::string. Every array is checked whole, so a write past the
+// same array as source and destination, and random operations against the model
+// of models.h. Every array is checked whole, so a write past the
 // string's end (or a change after its NUL that the operation must not make)
 // is caught; the arrays sit in guard bytes that must stay untouched.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib_test.h"
+#include "models.h"
 
 namespace {
 
@@ -139,18 +140,6 @@ TEST_F(O2Strings, SameArray) {
   EXPECT_EQ(a.text(), "bbcb");
 }
 
-// ---- Model -------------------------------------------------------------------
-// Each operation gives the text the destination must hold; the array is that
-// text, then NUL when it is shorter than the array, then what was there.
-
-std::string with_text(std::string whole, const std::string &text) {
-  whole.replace(0, text.size(), text);
-  if (text.size() < whole.size()) whole[text.size()] = '\0';
-  return whole;
-}
-
-std::string str(const std::string &whole) { return text_of(whole.data(), uint32_t(whole.size())); }
-
 TEST_F(O2Strings, AgreeWithModel) {
   std::mt19937 rng(20261217);
   auto random_array = [&](uint32_t cap) {
@@ -162,52 +151,29 @@ TEST_F(O2Strings, AgreeWithModel) {
   for (int k = 0; k < 20000; k++) {
     const uint32_t dcap = 1 + rng() % 12, scap = 1 + rng() % 8;
     const std::string d = random_array(dcap), s = random_array(scap);
-    const std::string dt = str(d), st = str(s);
-    const int32_t L = int32_t(dt.size());
+    const std::string dt = models::str(d), st = models::str(s);
     const int32_t pos = int32_t(rng() % (dcap + 4)) - 2, n = int32_t(rng() % 12) - 2;
     Array a(dcap, "");
     memcpy(a.data(), d.data(), dcap);
-    std::string want = d;
-    const char *src = s.data();
-    switch (k % 7) {
-      case 0:
-        O2Strings_Insert(src, scap, pos, a.data(), dcap);
-        if (!st.empty() && pos >= 0 && pos <= L && pos < int32_t(dcap) - 1)
-          want = with_text(d, (dt.substr(0, pos) + st + dt.substr(pos)).substr(0, dcap - 1));
+    const models::Op op = models::Op(k % models::kOps);
+    const std::string want = models::o2(op, d, s, pos, n);
+    switch (op) {
+      case models::kInsert: O2Strings_Insert(s.data(), scap, pos, a.data(), dcap); break;
+      case models::kAppend: O2Strings_Append(s.data(), scap, a.data(), dcap); break;
+      case models::kDelete: O2Strings_Delete(a.data(), dcap, pos, n); break;
+      case models::kReplace: O2Strings_Replace(s.data(), scap, pos, a.data(), dcap); break;
+      case models::kExtract: O2Strings_Extract(s.data(), scap, pos, n, a.data(), dcap); break;
+      case models::kPos:
+        ASSERT_EQ(O2Strings_Pos(s.data(), scap, a.data(), dcap, pos), models::o2_pos(s, d, pos))
+            << st << " in " << dt << " from " << pos;
         break;
-      case 1:
-        O2Strings_Append(src, scap, a.data(), dcap);
-        if (L < int32_t(dcap)) want = with_text(d, (dt + st).substr(0, dcap - 1));
-        break;
-      case 2:
-        O2Strings_Delete(a.data(), dcap, pos, n);
-        if (n > 0 && pos >= 0 && pos < L) want = with_text(d, dt.substr(0, pos) + (pos + n < L ? dt.substr(pos + n) : ""));
-        break;
-      case 3:
-        O2Strings_Replace(src, scap, pos, a.data(), dcap);
-        if (pos >= 0 && pos < L) want.replace(pos, std::min<size_t>(st.size(), L - pos), st.substr(0, L - pos));
-        break;
-      case 4: {
-        O2Strings_Extract(src, scap, pos, n, a.data(), dcap);
-        // Extract reads the array from pos on, not the text: what follows
-        // an earlier NUL counts.
-        const bool some = n > 0 && pos >= 0 && pos < int32_t(scap) && s[pos] != '\0';
-        want = with_text(d, some ? str(s.substr(pos)).substr(0, n).substr(0, dcap - 1) : "");
-        break;
-      }
-      case 5: {
-        const int16_t got = O2Strings_Pos(src, scap, a.data(), dcap, pos);
-        const size_t at = st.empty() || pos < 0 ? std::string::npos : dt.find(st, pos);
-        ASSERT_EQ(got, at == std::string::npos ? -1 : int16_t(at)) << st << " in " << dt << " from " << pos;
-        break;
-      }
-      case 6:
+      case models::kCap:
         O2Strings_Cap(a.data(), dcap);
-        for (int32_t i = 0; i < L; i++) want[i] = char(toupper(uint8_t(want[i])));
-        ASSERT_EQ(O2Strings_Length(a.data(), dcap), L);
+        ASSERT_EQ(O2Strings_Length(a.data(), dcap), int16_t(dt.size()));
         break;
+      default: break;
     }
-    ASSERT_EQ(a.whole(), want) << "operation " << k % 7 << " pos " << pos << " n " << n << " on \"" << dt
+    ASSERT_EQ(a.whole(), want) << "operation " << k % models::kOps << " pos " << pos << " n " << n << " on \"" << dt
                                << "\" cap " << dcap << " with \"" << st << "\"";
     ASSERT_TRUE(a.guards_intact());
   }

@@ -1,6 +1,6 @@
 // xrFName: the listed examples on POSIX, MS-DOS and VMS syntax, the copying
 // procedures with short destinations, and random names on every platform
-// against a model built on std::string searches.
+// against the model of models.h.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "lib_test.h"
+#include "models.h"
 
 namespace {
 
-struct Platform {
-  char path_end, ext_sep, drv_sep;
-  bool msdos, vms, amiga;
-};
+using models::Platform;
 const Platform kPosix = {'/', '.', ':', false, false, false};
 const Platform kMsdos = {'\\', '.', ':', true, false, false};
 const Platform kVms = {']', '.', ':', false, true, false};
@@ -35,10 +33,7 @@ class XrFName : public testing::Test {
   void TearDown() override { use(kPosix); }
 };
 
-struct Split {
-  bool ok;
-  std::string dir, base, ext;
-};
+using models::Split;
 
 Split split(const std::string &name, uint32_t cap = 64) {
   std::vector<char> d(cap, '~'), b(cap, '~'), e(cap, '~');
@@ -126,39 +121,6 @@ TEST_F(XrFName, ShortDestinations) {
   EXPECT_STREQ(ext, "yz");
 }
 
-// ---- Model ---------------------------------------------------------------------
-
-Split model(const std::string &text, const Platform &p) {
-  const bool prefix = p.msdos || p.vms || p.amiga;
-  std::string stops(1, p.path_end);
-  if (prefix) stops += p.drv_sep;
-  Split r{false, "", "", ""};
-  std::string stem = text;
-  const size_t dot = text.find_last_of(stops + p.ext_sep);
-  if (dot != std::string::npos && text[dot] == p.ext_sep && stops.find(p.ext_sep) == std::string::npos) {
-    r.ext = text.substr(dot + 1);
-    stem = text.substr(0, dot);
-  }
-  const size_t cut = stem.find_last_of(stops);
-  if (cut == std::string::npos) {
-    r.base = stem;
-  } else if (stem[cut] == p.path_end) {
-    r.base = stem.substr(cut + 1);
-    size_t dir = cut;
-    if (cut == 0) dir = 1;
-    else if (p.vms) dir = cut + 1;
-    else if (p.msdos && cut == 2 && text[1] == p.drv_sep) dir = 3;
-    r.dir = text.substr(0, dir);
-  } else {
-    if (p.msdos && cut != 1) return {false, "", "", ""};
-    r.dir = text.substr(0, cut + 1);
-    r.base = stem.substr(cut + 1);
-  }
-  r.ok = !r.base.empty() || !r.ext.empty();
-  if (!r.ok) r = {false, "", "", ""};
-  return r;
-}
-
 TEST_F(XrFName, AgreesWithModel) {
   std::mt19937 rng(20261217);
   const Platform platforms[] = {kPosix, kMsdos, kVms, kAmiga};
@@ -171,7 +133,7 @@ TEST_F(XrFName, AgreesWithModel) {
     const uint32_t len = rng() % (cap + 1);
     for (uint32_t i = 0; i < cap; i++) name[i] = i < len ? alphabet[rng() % (sizeof alphabet - 1)] : '\0';
     const std::string text = text_of(name.data(), cap);
-    const Split want = model(text, p);
+    const models::Split want = models::fname(text, p);
     const uint32_t dcap = 1 + rng() % 6;
     std::vector<char> d(dcap, '~'), b(dcap, '~'), e(dcap, '~');
     xrFName_KRT_SplitFileName(name.data(), cap, d.data(), dcap, b.data(), dcap, e.data(), dcap);
