@@ -38,9 +38,15 @@ uint32_t format_into(char *dest, uint32_t dest_length, uint32_t pos, const char 
   return out.pos;
 }
 
+// KRT_CAP's mapping (a to z only), inline in the scanner's loop.
+uint32_t cap(char ch) {
+  const uint32_t c = uint8_t(ch);
+  return c - 'a' <= 'z' - 'a' ? c - 32 : c;
+}
+
 bool is_number_char(const char *s, uint32_t high, uint32_t i) {
   if (i > high) return false;
-  const uint32_t ch = KRT_CAP(uint8_t(s[i]));
+  const uint32_t ch = cap(s[i]);
   return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || ch == 'H';
 }
 
@@ -93,7 +99,7 @@ void FormStr_iscan(int32_t *number, const char *s, uint32_t s_length, uint32_t *
   bool octal_only = true, decimal_only = true, oct_fits = true, dec_fits = true, hex_fits = true;
   auto signed_value = [negative](uint32_t v) { return int32_t(negative && v != 0x80000000u ? 0u - v : v); };
   for (;;) {
-    const uint32_t ch = p <= high ? KRT_CAP(uint8_t(s[p])) : 0;
+    const uint32_t ch = p <= high ? cap(s[p]) : 0;
     uint32_t d;
     if (ch >= '0' && ch <= '9') {
       d = ch - '0';
@@ -101,39 +107,40 @@ void FormStr_iscan(int32_t *number, const char *s, uint32_t s_length, uint32_t *
     } else if ((ch == 'B' || ch == 'C') && !is_number_char(s, high, p + 1)) {
       *number = signed_value(oct);
       if (oct_fits && octal_only) {
-        *position = p + 1;
+        p++;
         *done = 1;
       }
-      return;
+      break;
     } else if (ch >= 'A' && ch <= 'F') {
       d = ch - 'A' + 10;
       octal_only = decimal_only = false;
     } else if (ch == 'H') {
       *number = signed_value(hex);
       if (hex_fits) {
-        *position = p + 1;
+        p++;
         *done = 1;
       }
-      return;
+      break;
     } else {
       *number = signed_value(dec);
       if (dec_fits && decimal_only) *done = 1;
-      return;
+      break;
     }
     if (hex_fits) {
       hex_fits = hex < 0x10000000u;
       if (hex_fits) hex = hex * 16 + d;
     }
     if (dec_fits && decimal_only) {
-      if (uint64_t(dec) * 10 + d <= 2147483648u) dec = dec * 10 + d;
+      if (dec < 214748364u || (dec == 214748364u && d <= 8)) dec = dec * 10 + d;  // at most 2^31
       else dec_fits = false;
     }
     if (oct_fits && octal_only) {
       oct_fits = oct < 0x20000000u;
       if (oct_fits) oct = oct * 8 + d;
     }
-    *position = ++p;
+    p++;
   }
+  *position = p;
 }
 
 }  // extern "C"

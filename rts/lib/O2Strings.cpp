@@ -126,23 +126,16 @@ void O2Strings_Extract(const char *source, uint32_t source_length, int32_t pos, 
   release(source);
 }
 
-// The first occurrence of pattern in s at or after pos. Nothing is written,
-// so no copies are needed. A negative position finds nothing.
+// The first occurrence of pattern in s at or after pos, by the C library's
+// substring search over the two texts. Nothing is written, so no copies
+// are needed. A negative position finds nothing.
 int16_t O2Strings_Pos(const char *pattern, uint32_t pattern_length, const char *s, uint32_t s_length,
                       int32_t pos) {
   pos = integer(pos);
   const int32_t m = length_of(pattern, pattern_length), len = length_of(s, s_length);
-  if (m == 0 || m > len || pos < 0) return -1;
-  const int32_t last = len - m;
-  const char first = pattern[0];
-  for (int32_t i = pos; i <= last;) {
-    const char *hit = static_cast<const char *>(memchr(s + i, first, uint32_t(last - i + 1)));
-    if (hit == nullptr) return -1;
-    i = int32_t(hit - s);
-    if (memcmp(hit + 1, pattern + 1, uint32_t(m - 1)) == 0) return int16_t(i);
-    i++;
-  }
-  return -1;
+  if (m == 0 || m > len || pos < 0 || pos > len - m) return -1;
+  const void *hit = memmem(s + pos, uint32_t(len - pos), pattern, uint32_t(m));
+  return hit == nullptr ? -1 : int16_t(static_cast<const char *>(hit) - s);
 }
 
 void O2Strings_Cap(char *s, uint32_t s_length) {
