@@ -153,37 +153,32 @@ struct Draw {
 
 TEST_F(MathR, AgreesWithLibm) {
   Draw d;
-  struct Exact {
+  // ulp 0: taken from libm, must agree bit for bit; 1: computed in extended
+  // precision.
+  struct Row {
     const char *name;
     float (*mine)(float);
     double (*libm)(double);
     float low, high;
-  } exact[] = {
-      {"exp", MathR_exp, exp, -104, 89},      {"ln", MathR_ln, log, 1e-45f, 3e38f},
-      {"sin", MathR_sin, sin, -3e38f, 3e38f}, {"cos", MathR_cos, cos, -3e38f, 3e38f},
-      {"tan", MathR_tan, tan, -3e38f, 3e38f}, {"arcsin", MathR_arcsin, asin, -1, 1},
-      {"arccos", MathR_arccos, acos, -1, 1},  {"sinh", MathR_sinh, sinh, -90, 90},
-      {"cosh", MathR_cosh, cosh, -90, 90},    {"tanh", MathR_tanh, tanh, -3e38f, 3e38f},
+    uint32_t ulp;
+  } rows[] = {
+      {"exp", MathR_exp, exp, -104, 89, 0},          {"ln", MathR_ln, log, 1e-45f, 3e38f, 0},
+      {"sin", MathR_sin, sin, -3e38f, 3e38f, 0},     {"cos", MathR_cos, cos, -3e38f, 3e38f, 0},
+      {"tan", MathR_tan, tan, -3e38f, 3e38f, 0},     {"arcsin", MathR_arcsin, asin, -1, 1, 0},
+      {"arccos", MathR_arccos, acos, -1, 1, 0},      {"sinh", MathR_sinh, sinh, -90, 90, 0},
+      {"cosh", MathR_cosh, cosh, -90, 90, 0},        {"tanh", MathR_tanh, tanh, -3e38f, 3e38f, 0},
+      {"sqrt", MathR_sqrt, sqrt, 0, 3e38f, 1},       {"arctan", MathR_arctan, atan, -3e38f, 3e38f, 1},
+      {"arcsinh", MathR_arcsinh, asinh, -3e38f, 3e38f, 1}, {"arccosh", MathR_arccosh, acosh, 1, 3e38f, 1},
+      {"arctanh", MathR_arctanh, atanh, 0, below_one, 1},
   };
-  for (const Exact &e : exact)
+  for (const Row &row : rows)
     for (int k = 0; k < 3000; k++) {
-      const float x = d.in(e.low, e.high);
-      ASSERT_TRUE(same(e.mine(x), real(e.libm(x)))) << e.name << "(" << x << ")";
-    }
-  struct Close {
-    const char *name;
-    float (*mine)(float);
-    double (*libm)(double);
-    float low, high;
-  } close[] = {
-      {"sqrt", MathR_sqrt, sqrt, 0, 3e38f},          {"arctan", MathR_arctan, atan, -3e38f, 3e38f},
-      {"arcsinh", MathR_arcsinh, asinh, -3e38f, 3e38f}, {"arccosh", MathR_arccosh, acosh, 1, 3e38f},
-      {"arctanh", MathR_arctanh, atanh, 0, below_one},
-  };
-  for (const Close &c : close)
-    for (int k = 0; k < 3000; k++) {
-      const float x = c.low == 0 && c.high < 1 ? d.in(0, c.high) * (d.rng() % 2 ? 1 : 1e-30f) : d.in(c.low, c.high);
-      ASSERT_LE(ulps(c.mine(x), real(c.libm(x))), 1u) << c.name << "(" << x << ")";
+      float x = d.in(row.low, row.high);
+      // Now and then a tiny argument, for ln(1 + y) by FYL2XP1.
+      if (k % 4 == 0 && x * 1e-30f >= row.low && x * 1e-30f <= row.high) x *= 1e-30f;
+      const float got = row.mine(x), want = real(row.libm(x));
+      if (row.ulp == 0) ASSERT_TRUE(same(got, want)) << row.name << "(" << x << ")";
+      else ASSERT_LE(ulps(got, want), row.ulp) << row.name << "(" << x << ")";
     }
   for (int k = 0; k < 3000; k++) {
     const float b = d.in(1e-45f, 3e38f), p = d.in(-300, 300), x = d.any(), y = d.any();

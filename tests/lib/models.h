@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+#include "krt_lib.h"
+
 namespace models {
 
 // ---- FormStr_iscan ----------------------------------------------------------
@@ -154,6 +156,16 @@ struct Platform {
   char path_end, ext_sep, drv_sep;
   bool msdos, vms, amiga;
 };
+
+// Sets the platform variables that xrFName reads.
+inline void use(const Platform &p) {
+  pathEnd = p.path_end;
+  extSep = p.ext_sep;
+  drvSep = p.drv_sep;
+  pl_msdos = p.msdos;
+  pl_vms = p.vms;
+  pl_amiga = p.amiga;
+}
 
 struct Split {
   bool ok;

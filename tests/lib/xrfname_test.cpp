@@ -18,14 +18,7 @@ const Platform kMsdos = {'\\', '.', ':', true, false, false};
 const Platform kVms = {']', '.', ':', false, true, false};
 const Platform kAmiga = {'/', '.', ':', false, false, true};
 
-void use(const Platform &p) {
-  pathEnd = p.path_end;
-  extSep = p.ext_sep;
-  drvSep = p.drv_sep;
-  pl_msdos = p.msdos;
-  pl_vms = p.vms;
-  pl_amiga = p.amiga;
-}
+using models::use;
 
 class XrFName : public testing::Test {
  protected:

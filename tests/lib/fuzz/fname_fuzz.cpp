@@ -26,12 +26,7 @@ bool agrees(const std::string &part, const HeapArray &got) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzInput in{data, size};
   const models::Platform &p = kPlatforms[in.byte() % 4];
-  pathEnd = p.path_end;
-  extSep = p.ext_sep;
-  drvSep = p.drv_sep;
-  pl_msdos = p.msdos;
-  pl_vms = p.vms;
-  pl_amiga = p.amiga;
+  models::use(p);
   const std::string caps = in.take(3) + std::string(3, '\0');
   HeapArray dir(std::string(1 + uint8_t(caps[0]) % 16, '~'));
   HeapArray base(std::string(1 + uint8_t(caps[1]) % 16, '~'));
