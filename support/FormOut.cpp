@@ -71,10 +71,10 @@ uint32_t parse(const char *f, uint32_t n, uint32_t i, Spec &spec) {
 
 // The C directive for a spec, with the given conversion letters.
 void c_directive(char *out, const Spec &spec, const char *conversion) {
-  if (spec.precision >= 0)
-    snprintf(out, 32, "%%%s%u.%d%s", spec.flags, unsigned(spec.width), int(spec.precision), conversion);
-  else
-    snprintf(out, 32, "%%%s%u%s", spec.flags, unsigned(spec.width), conversion);
+  char width[16] = "", precision[16] = "";
+  if (spec.width > 0) snprintf(width, sizeof width, "%u", unsigned(spec.width));
+  if (spec.precision >= 0) snprintf(precision, sizeof precision, ".%d", int(spec.precision));
+  snprintf(out, 32, "%%%s%s%s%s", spec.flags, width, precision, conversion);
 }
 
 void pad(void *context, FormOut_WriteProc write, uint32_t count) {
