@@ -75,7 +75,10 @@ void FormStr_image(char *dest, uint32_t dest_length, uint32_t *position, const c
   *position = format_into(dest, dest_length, *position, format, format_length, args, args_size);
 }
 
-// Three accumulators run side by side, one per base; the suffix, or the
+// Scanning starts at p on a number character. A run of decimal digits that
+// ends on anything but a number character is a decimal number, the common
+// case, read with one accumulator. Any other run is read again from p with
+// three accumulators side by side, one per base; the suffix, or the
 // character that ends the digits, decides which one is the number. Each
 // stops accumulating once its value no longer fits 32 bits.
 void FormStr_iscan(int32_t *number, const char *s, uint32_t s_length, uint32_t *position,
@@ -94,10 +97,26 @@ void FormStr_iscan(int32_t *number, const char *s, uint32_t s_length, uint32_t *
   if (s[p] == '+' || s[p] == '-') *position = ++p;
   if (!is_number_char(s, high, p)) return;
   if (!(s[p] >= '0' && s[p] <= '9') && !is_number_char(s, high, p + 1)) return;
-
-  uint32_t oct = 0, dec = 0, hex = 0;
-  bool octal_only = true, decimal_only = true, oct_fits = true, dec_fits = true, hex_fits = true;
   auto signed_value = [negative](uint32_t v) { return int32_t(negative && v != 0x80000000u ? 0u - v : v); };
+
+  uint32_t dec = 0, q = p;
+  bool dec_fits = true;
+  for (uint32_t d; q <= high && (d = uint32_t(uint8_t(s[q])) - '0') <= 9; q++) {
+    if (!dec_fits) continue;
+    if (dec < 214748364u || (dec == 214748364u && d <= 8)) dec = dec * 10 + d;  // at most 2^31
+    else dec_fits = false;
+  }
+  if (!is_number_char(s, high, q)) {
+    *number = signed_value(dec);
+    *done = dec_fits;
+    *position = q;
+    return;
+  }
+
+  uint32_t oct = 0, hex = 0;
+  dec = 0;
+  bool octal_only = true, decimal_only = true, oct_fits = true, hex_fits = true;
+  dec_fits = true;
   for (;;) {
     const uint32_t ch = p <= high ? cap(s[p]) : 0;
     uint32_t d;
@@ -131,7 +150,7 @@ void FormStr_iscan(int32_t *number, const char *s, uint32_t s_length, uint32_t *
       if (hex_fits) hex = hex * 16 + d;
     }
     if (dec_fits && decimal_only) {
-      if (dec < 214748364u || (dec == 214748364u && d <= 8)) dec = dec * 10 + d;  // at most 2^31
+      if (dec < 214748364u || (dec == 214748364u && d <= 8)) dec = dec * 10 + d;
       else dec_fits = false;
     }
     if (oct_fits && octal_only) {
