@@ -40,7 +40,7 @@ struct Args {
   }
 };
 
-struct Spec {
+struct Directive {
   char flags[6];
   uint32_t flag_count = 0;
   uint32_t width = 0;
@@ -50,31 +50,31 @@ struct Spec {
 
 // Parses the directive after its '%' from f[i..]; returns the index past it,
 // or 0 when the format ends inside it.
-uint32_t parse(const char *f, uint32_t n, uint32_t i, Spec &spec) {
+uint32_t parse(const char *f, uint32_t n, uint32_t i, Directive &dir) {
   for (; i < n && strchr("-+ #0", f[i]) != nullptr && f[i] != '\0'; i++)
-    if (spec.flag_count < sizeof spec.flags - 1) spec.flags[spec.flag_count++] = f[i];
-  spec.flags[spec.flag_count] = '\0';
+    if (dir.flag_count < sizeof dir.flags - 1) dir.flags[dir.flag_count++] = f[i];
+  dir.flags[dir.flag_count] = '\0';
   for (; i < n && f[i] >= '0' && f[i] <= '9'; i++)
-    spec.width = spec.width >= kMaxWidth ? kMaxWidth : spec.width * 10 + uint32_t(f[i] - '0');
-  if (spec.width > kMaxWidth) spec.width = kMaxWidth;
+    dir.width = dir.width >= kMaxWidth ? kMaxWidth : dir.width * 10 + uint32_t(f[i] - '0');
+  if (dir.width > kMaxWidth) dir.width = kMaxWidth;
   if (i < n && f[i] == '.') {
-    spec.precision = 0;
+    dir.precision = 0;
     for (i++; i < n && f[i] >= '0' && f[i] <= '9'; i++)
-      if (spec.precision < int32_t(kMaxPrecision)) spec.precision = spec.precision * 10 + (f[i] - '0');
-    if (spec.precision > int32_t(kMaxPrecision)) spec.precision = kMaxPrecision;
+      if (dir.precision < int32_t(kMaxPrecision)) dir.precision = dir.precision * 10 + (f[i] - '0');
+    if (dir.precision > int32_t(kMaxPrecision)) dir.precision = kMaxPrecision;
   }
   if (i < n && (f[i] == 'l' || f[i] == 'h')) i++;
   if (i >= n || f[i] == '\0') return 0;
-  spec.conversion = f[i];
+  dir.conversion = f[i];
   return i + 1;
 }
 
-// The C directive for a spec, with the given conversion letters.
-void c_directive(char *out, const Spec &spec, const char *conversion) {
+// The C format of a directive, with the given conversion letters.
+void c_directive(char *out, const Directive &dir, const char *conversion) {
   char width[16] = "", precision[16] = "";
-  if (spec.width > 0) snprintf(width, sizeof width, "%u", unsigned(spec.width));
-  if (spec.precision >= 0) snprintf(precision, sizeof precision, ".%d", int(spec.precision));
-  snprintf(out, 32, "%%%s%s%s%s", spec.flags, width, precision, conversion);
+  if (dir.width > 0) snprintf(width, sizeof width, "%u", unsigned(dir.width));
+  if (dir.precision >= 0) snprintf(precision, sizeof precision, ".%d", int(dir.precision));
+  snprintf(out, 32, "%%%s%s%s%s", dir.flags, width, precision, conversion);
 }
 
 void pad(void *context, FormOut_WriteProc write, uint32_t count) {
@@ -87,10 +87,10 @@ void pad(void *context, FormOut_WriteProc write, uint32_t count) {
 }
 
 // Text of a known length goes out as it stands, padded to the width.
-void put_text(void *context, FormOut_WriteProc write, const Spec &spec, const char *text,
+void put_text(void *context, FormOut_WriteProc write, const Directive &dir, const char *text,
               uint32_t length) {
-  const bool left = strchr(spec.flags, '-') != nullptr;
-  const uint32_t fill = spec.width > length ? spec.width - length : 0;
+  const bool left = strchr(dir.flags, '-') != nullptr;
+  const uint32_t fill = dir.width > length ? dir.width - length : 0;
   if (!left) pad(context, write, fill);
   if (length > 0) write(context, text, length, length);
   if (left) pad(context, write, fill);
@@ -112,44 +112,44 @@ void FormOut_format(void *context, FormOut_WriteProc write, const char *format,
       continue;
     }
     if (i > run) write(context, format + run, i - run, i - run);
-    Spec spec;
-    const uint32_t end = parse(format, format_length, i + 1, spec);
+    Directive dir;
+    const uint32_t end = parse(format, format_length, i + 1, dir);
     if (end == 0) {  // cut off: the rest goes out as literal text
       run = i;
       break;
     }
-    char directive[32], piece[512];
+    char c_format[32], piece[512];
     int length = -1;
-    switch (spec.conversion) {
+    switch (dir.conversion) {
       case '%':
         write(context, "%", 1, 1);
         break;
       case 'd':
       case 'i':
-        c_directive(directive, spec, "d");
-        length = snprintf(piece, sizeof piece, directive, int(list.take<int32_t>()));
+        c_directive(c_format, dir, "d");
+        length = snprintf(piece, sizeof piece, c_format, int(list.take<int32_t>()));
         break;
       case 'u':
       case 'x':
       case 'X':
       case 'o': {
-        const char conversion[2] = {spec.conversion, '\0'};
-        c_directive(directive, spec, conversion);
-        length = snprintf(piece, sizeof piece, directive, unsigned(list.take<uint32_t>()));
+        const char conversion[2] = {dir.conversion, '\0'};
+        c_directive(c_format, dir, conversion);
+        length = snprintf(piece, sizeof piece, c_format, unsigned(list.take<uint32_t>()));
         break;
       }
       case 'c': {
         const char ch = char(list.take<uint32_t>());
-        put_text(context, write, spec, &ch, 1);
+        put_text(context, write, dir, &ch, 1);
         break;
       }
       case 's': {
         const char *text = reinterpret_cast<const char *>(list.take<uintptr_t>());
-        const uint32_t cap = spec.precision >= 0 ? uint32_t(spec.precision) : UINT32_MAX;
+        const uint32_t cap = dir.precision >= 0 ? uint32_t(dir.precision) : UINT32_MAX;
         uint32_t n = 0;
         if (text != nullptr)
           while (n < cap && text[n] != '\0') n++;
-        put_text(context, write, spec, text, n);
+        put_text(context, write, dir, text, n);
         break;
       }
       case 'f':
@@ -157,9 +157,9 @@ void FormOut_format(void *context, FormOut_WriteProc write, const char *format,
       case 'E':
       case 'g':
       case 'G': {
-        const char conversion[2] = {spec.conversion, '\0'};
-        c_directive(directive, spec, conversion);
-        length = snprintf(piece, sizeof piece, directive, list.take<double>());
+        const char conversion[2] = {dir.conversion, '\0'};
+        c_directive(c_format, dir, conversion);
+        length = snprintf(piece, sizeof piece, c_format, list.take<double>());
         break;
       }
       default:  // unknown: written out as it stands
