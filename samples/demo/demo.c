@@ -9,8 +9,6 @@
 #include "krt_iso.h"
 #include "krt_rts.h"
 
-void demo_os(void);
-
 enum { TABLE_LEN = 5 };
 static int32_t table[TABLE_LEN];
 
@@ -310,12 +308,12 @@ static void Demo_BEGIN(void) {
   Demo_Heap();
   printf("7. The collector\n");
   Demo_Collector();
-  demo_os();
   printf("8. Profiled procedures (the profile follows at program end)\n");
   KRT_hline = 110;
   printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
   Demo_Sum();
   { void demo_lib(void); demo_lib(); }
+  { void demo_os(void); demo_os(); }
   KRT_PROC_OUT_F();
 }
 

@@ -64,7 +64,7 @@ static void demo_os_children(void) {
 void demo_os(void) {
   char dir[] = "/tmp/krt_demo_XXXXXX";
   char path[64];
-  printf("Operating-system interface: files, directories, dates, programs\n");
+  printf("10. The operating-system interface: files, directories, dates, programs\n");
   if (mkdtemp(dir) == NULL) return;
   snprintf(path, sizeof path, "%s/notes.txt", dir);
   demo_os_file(path);
