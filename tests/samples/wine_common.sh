@@ -1,0 +1,107 @@
+# Sourced by the Wine tests of the Windows samples and by scripts/windemo.sh.
+#
+# wine_setup ARCH BUILD sets, for the Windows files built for ARCH (i686 or
+# x86_64) in the main build folder BUILD:
+#   WINDOWS_DIR  the folder of the built .exe and .dll files
+#   WINE         the Wine loader that runs them
+#   WINEPREFIX   a prefix of their own, under BUILD
+# The 64-bit files run under a Wine tree that holds only the 64-bit loader:
+# given the Debian layout with wine32 installed, 64-bit Wine starts its
+# 32-bit helper processes through the 32-bit loader beside it, which on a
+# host without native i386 runs emulated and takes many minutes. Without it
+# those helpers fail at once and 64-bit programs run as usual.
+
+wine_setup() {
+    local arch=$1 build
+    build=$(cd "$2" && pwd)
+    WINDOWS_DIR=$build/windows-$arch
+    case $arch in
+    x86_64)
+        local tree=$build/wine64-only
+        if [ ! -x "$tree/lib/wine/wine64" ]; then
+            mkdir -p "$tree/lib/wine" "$tree/share"
+            cp /usr/lib/wine/wine64 "$tree/lib/wine/wine64"
+            ln -sfn /usr/lib/x86_64-linux-gnu "$tree/lib/x86_64-linux-gnu"
+            ln -sfn /usr/share/wine "$tree/share/wine"
+        fi
+        WINE=$tree/lib/wine/wine64
+        ;;
+    i686)
+        WINE=/usr/lib/wine/wine
+        export WINEARCH=win32
+        ;;
+    *)
+        echo "wine_setup: unknown architecture $arch" >&2
+        return 2
+        ;;
+    esac
+    export WINEPREFIX=$build/wine-prefix-$arch
+    export WINEDEBUG=${WINEDEBUG:--all}
+    # No Mono or Gecko installer: nothing here needs them.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# i386_native: true when the host runs 32-bit x86 code natively (the probe
+# built beside the tests exits 42 there). Sets I386_REASON either way.
+i386_native() {
+    local probe=$1 status=0
+    "$probe" 2>/dev/null || status=$?
+    case $status in
+    42) I386_REASON="the hardware probe ran 32-bit code natively"; return 0 ;;
+    139) I386_REASON="the kernel refuses 32-bit code (the far return into selector 0x23 died of SIGSEGV); 32-bit programs run only emulated here, far too slowly for 32-bit Wine" ;;
+    *) I386_REASON="the hardware probe ended with status $status, not 42" ;;
+    esac
+    return 1
+}
+
+# wine_server_stop: ends the Wine processes of WINEPREFIX (bounded).
+wine_server_stop() {
+    timeout -k 2 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+}
+
+# wine_prefix [SECONDS]: creates WINEPREFIX unless a complete one is there,
+# within SECONDS (default 180); returns non-zero when that failed.
+wine_prefix() {
+    local limit=${1:-180}
+    [ -f "$WINEPREFIX/.krt-complete" ] && return 0
+    wine_server_stop
+    rm -rf "$WINEPREFIX"
+    local start=$SECONDS
+    if ! timeout -k 5 "$limit" "$WINE" wineboot -i >"$WINEPREFIX.log" 2>&1; then
+        echo "wine prefix $WINEPREFIX: not made within $limit s (log: $WINEPREFIX.log)" >&2
+        wine_server_stop
+        return 1
+    fi
+    # wineboot returns while its services still settle; let them end.
+    timeout -k 2 30 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || wine_server_stop
+    touch "$WINEPREFIX/.krt-complete"
+    echo "wine prefix $WINEPREFIX made in $((SECONDS - start)) s"
+}
+
+# xvfb_start: starts an X server on a free display for this process and
+# exports DISPLAY; xvfb_stop ends it.
+xvfb_start() {
+    local number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$number_file" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$number_file" ]; then
+        echo "Xvfb did not start" >&2
+        rm -f "$number_file"
+        return 1
+    fi
+    export DISPLAY=:$(head -n 1 "$number_file")
+    rm -f "$number_file"
+}
+
+xvfb_stop() {
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    fi
+}
