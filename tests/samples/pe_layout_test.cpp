@@ -262,6 +262,22 @@ TEST(SampleDllEntry, SetsUpNothingAndRemovesItsTwelveBytes)
     }
 }
 
+// linkcheck.exe was linked against the DLLs' import libraries, with Sum
+// declared stdcall (the symbol _Sum@8) and Sub cdecl: the link succeeded and
+// the program imports each export by its undecorated name.
+TEST(SampleDllLink, ProgramImportsSumAndSubByName)
+{
+    std::string dump = run(std::string(KRT_MINGW_OBJDUMP) + " -p " + path_of("linkcheck.exe"));
+    for (const char *dll : {"plusdemo.dll", "minusdemo.dll"}) {
+        size_t at = dump.find(std::string("DLL Name: ") + dll);
+        ASSERT_NE(at, std::string::npos) << dll;
+        std::string imports = dump.substr(at, dump.find("\n\n", at) - at) + "\n";
+        const char *name = std::string(dll) == "plusdemo.dll" ? " Sum\n" : " Sub\n";
+        EXPECT_NE(imports.find(name), std::string::npos) << imports;
+        EXPECT_EQ(imports.find('@'), std::string::npos) << imports;
+    }
+}
+
 TEST(MousetestFile, GuiProgramImportingOnlyItsUser32AndGdi32Functions)
 {
     std::string dump = run(std::string(KRT_MINGW_OBJDUMP) + " -p " + path_of("mousetest.exe"));

@@ -45,7 +45,9 @@ wine_setup() {
 # built beside the tests exits 42 there). Sets I386_REASON either way.
 i386_native() {
     local probe=$1 status=0
-    "$probe" 2>/dev/null || status=$?
+    # In a subshell, so that the shell's own report of the probe's
+    # SIGSEGV goes nowhere.
+    ("$probe") 2>/dev/null || status=$?
     case $status in
     42) I386_REASON="the hardware probe ran 32-bit code natively"; return 0 ;;
     139) I386_REASON="the kernel refuses 32-bit code (the far return into selector 0x23 died of SIGSEGV); 32-bit programs run only emulated here, far too slowly for 32-bit Wine" ;;

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# scripts/windemo.sh SCREENSHOT.png [BUILD]
+#
+# The Windows samples at work: runs mousetest.exe under Wine on an Xvfb
+# display of its own (the i686 deliverable where this host runs i386 code
+# natively, else its x86_64 twin under 64-bit Wine), holds the left button
+# down in its window, saves a screenshot of the window (its client area,
+# scaled up four times) to SCREENSHOT.png, prints the colours of the three
+# bands, releases the button and closes the window; then runs the DLL host,
+# which loads plusdemo.dll and minusdemo.dll and prints its checks.
+# BUILD is the main build folder (default: build); what is missing there is
+# configured and built first.
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: $0 SCREENSHOT.png [BUILD]" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+shot=$(realpath -m "$1")
+build=$(realpath -m "${2:-$root/build}")
+tools=$build/tests/samples
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-linux-gnu.cmake" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRT_BENCHMARKS=OFF >/dev/null
+fi
+cmake --build "$build" --target windows_i686 windows_x86_64 xwdpixel i386probe >/dev/null
+
+. "$root/tests/samples/wine_common.sh"
+if i386_native "$tools/i386probe" && [ -x /usr/lib/wine/wine ]; then
+    arch=i686
+else
+    arch=x86_64
+fi
+wine_setup "$arch" "$build"
+echo "mousetest.exe ($arch) under $WINE: $I386_REASON"
+wine_prefix 180
+
+program_pid=
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    wine_server_stop
+    xvfb_stop
+}
+trap cleanup EXIT
+xvfb_start
+cd "$WINDOWS_DIR"
+timeout -k 5 120 "$WINE" mousetest.exe &
+program_pid=$!
+client=$(timeout -k 5 60 "$WINE" clientrect.exe "Mouse Button Test Class" | tr -d '\r' | grep '^client')
+read -r _ left top width height <<<"$client"
+y=$((top + height / 2))
+xs=()
+for i in 0 1 2; do
+    xs+=($((left + (i * width / 3 + (i + 1) * width / 3) / 2)))
+done
+
+xdotool mousemove "${xs[1]}" "$y" mousedown 1
+sleep 1
+dump=$(mktemp --suffix=.xwd)
+xwd -root -silent >"$dump"
+colours=$("$tools/xwdpixel" "$dump" "${xs[0]}" "$y" "${xs[1]}" "$y" "${xs[2]}" "$y" | tr '\n' ' ')
+echo "left button down: band colours (left, middle, right) $colours"
+mkdir -p "$(dirname "$shot")"
+/usr/bin/convert "$dump" -crop "${width}x${height}+${left}+${top}" +repage -scale 400% "$shot"
+rm -f "$dump"
+echo "screenshot: $shot"
+xdotool mouseup 1
+window=$(xdotool search --name "^Mouse Button Test$" | head -n 1)
+timeout 10 xdotool windowfocus --sync "$window" key alt+F4 || true
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+echo "mousetest.exe closed with Alt+F4, exit code $status"
+wine_server_stop
+xvfb_stop
+
+echo
+echo "dllhost.exe ($arch):"
+timeout -k 5 120 "$WINE" dllhost.exe </dev/null | tr -d '\r'
