@@ -33,44 +33,22 @@ wine_setup "$arch" "$build"
 echo "mousetest.exe ($arch) under $WINE: $I386_REASON"
 wine_prefix 180
 
-program_pid=
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    wine_server_stop
-    xvfb_stop
-}
-trap cleanup EXIT
-xvfb_start
-cd "$WINDOWS_DIR"
-timeout -k 5 120 "$WINE" mousetest.exe &
-program_pid=$!
-client=$(timeout -k 5 60 "$WINE" clientrect.exe "Mouse Button Test Class" | tr -d '\r' | grep '^client')
-read -r _ left top width height <<<"$client"
-y=$((top + height / 2))
-xs=()
-for i in 0 1 2; do
-    xs+=($((left + (i * width / 3 + (i + 1) * width / 3) / 2)))
-done
-
-xdotool mousemove "${xs[1]}" "$y" mousedown 1
+mousetest_start
+xdotool mousemove "${BAND_X[1]}" "$BAND_Y" mousedown 1
 sleep 1
 dump=$(mktemp --suffix=.xwd)
 xwd -root -silent >"$dump"
-colours=$("$tools/xwdpixel" "$dump" "${xs[0]}" "$y" "${xs[1]}" "$y" "${xs[2]}" "$y" | tr '\n' ' ')
+colours=$("$tools/xwdpixel" "$dump" "${BAND_X[0]}" "$BAND_Y" "${BAND_X[1]}" "$BAND_Y" \
+          "${BAND_X[2]}" "$BAND_Y" | tr '\n' ' ')
 echo "left button down: band colours (left, middle, right) $colours"
 mkdir -p "$(dirname "$shot")"
-/usr/bin/convert "$dump" -crop "${width}x${height}+${left}+${top}" +repage -scale 400% "$shot"
+/usr/bin/convert "$dump" -crop "${WIDTH}x${HEIGHT}+${LEFT}+${TOP}" +repage -scale 400% "$shot"
 rm -f "$dump"
 echo "screenshot: $shot"
 xdotool mouseup 1
-window=$(xdotool search --name "^Mouse Button Test$" | head -n 1)
-timeout 10 xdotool windowfocus --sync "$window" key alt+F4 || true
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-echo "mousetest.exe closed with Alt+F4, exit code $status"
-wine_server_stop
-xvfb_stop
+mousetest_close
+echo "mousetest.exe closed with Alt+F4, exit code $PROGRAM_STATUS"
+mousetest_cleanup
 
 echo
 echo "dllhost.exe ($arch):"

@@ -45,15 +45,78 @@ wine_setup() {
 # built beside the tests exits 42 there). Sets I386_REASON either way.
 i386_native() {
     local probe=$1 status=0
-    # In a subshell, so that the shell's own report of the probe's
-    # SIGSEGV goes nowhere.
-    ("$probe") 2>/dev/null || status=$?
+    # The redirection covers the wait, so the shell's own report of the
+    # probe's SIGSEGV goes nowhere too.
+    { "$probe"; } 2>/dev/null || status=$?
     case $status in
     42) I386_REASON="the hardware probe ran 32-bit code natively"; return 0 ;;
     139) I386_REASON="the kernel refuses 32-bit code (the far return into selector 0x23 died of SIGSEGV); 32-bit programs run only emulated here, far too slowly for 32-bit Wine" ;;
     *) I386_REASON="the hardware probe ended with status $status, not 42" ;;
     esac
     return 1
+}
+
+# wine_choose ARCH TOOLS WHAT: says which Wine runs WHAT (the ARCH files),
+# or, for i686 on a host without native i386 (TOOLS/i386probe decides) or
+# without 32-bit Wine, says why not and exits with status 77 (skipped).
+wine_choose() {
+    local arch=$1 tools=$2 what=$3
+    if [ "$arch" = x86_64 ]; then
+        echo "running the x86_64 $what under 64-bit Wine ($WINE)"
+        return 0
+    fi
+    if ! i386_native "$tools/i386probe"; then
+        echo "SKIPPED the i686 $what under 32-bit Wine: $I386_REASON."
+        echo "The x86_64 twins run under 64-bit Wine instead (samples.wine64.*); the i686"
+        echo "files' layout and the link against the DLLs are checked by test_samples."
+        exit 77
+    fi
+    if [ ! -x "$WINE" ]; then
+        echo "SKIPPED the i686 $what: $WINE is missing (package wine32:i386)."
+        exit 77
+    fi
+    echo "running the i686 $what under 32-bit Wine: $I386_REASON"
+}
+
+# mousetest_start: starts an X server of its own and mousetest.exe on it,
+# arranges for both to be ended when the script exits, and sets
+# PROGRAM_PID, the client area LEFT TOP WIDTH HEIGHT on the screen, and
+# BAND_X (the middles of the three bands as the program divides the width)
+# and BAND_Y (the middle of their height).
+mousetest_start() {
+    PROGRAM_PID=
+    trap mousetest_cleanup EXIT
+    xvfb_start
+    cd "$WINDOWS_DIR"
+    timeout -k 5 120 "$WINE" mousetest.exe &
+    PROGRAM_PID=$!
+    local client edges
+    client=$(timeout -k 5 60 "$WINE" clientrect.exe "Mouse Button Test Class" |
+             tr -d '\r' | grep '^client') || { echo "no mousetest window appeared"; return 1; }
+    read -r _ LEFT TOP WIDTH HEIGHT <<<"$client"
+    edges=($LEFT $((LEFT + WIDTH / 3)) $((LEFT + 2 * WIDTH / 3)) $((LEFT + WIDTH)))
+    BAND_X=()
+    for i in 0 1 2; do
+        BAND_X+=($(((edges[i] + edges[i + 1]) / 2)))
+    done
+    BAND_Y=$((TOP + HEIGHT / 2))
+}
+
+# mousetest_close: closes the window with the system keys (Alt+F4: WM_CLOSE,
+# WM_DESTROY, the quit message) and sets PROGRAM_STATUS to the exit status.
+mousetest_close() {
+    local window
+    window=$(xdotool search --name "^Mouse Button Test$" | head -n 1)
+    timeout 10 xdotool windowfocus --sync "$window" key alt+F4 || true
+    PROGRAM_STATUS=0
+    wait "$PROGRAM_PID" || PROGRAM_STATUS=$?
+    PROGRAM_PID=
+}
+
+mousetest_cleanup() {
+    [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null
+    wine_server_stop
+    xvfb_stop
 }
 
 # wine_server_stop: ends the Wine processes of WINEPREFIX (bounded).

@@ -9,18 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_common.sh"
 wine_setup "$arch" "$build"
 
-if [ "$arch" = i686 ]; then
-    if ! i386_native "$tools/i386probe"; then
-        echo "SKIPPED the i686 DLLs under 32-bit Wine: $I386_REASON."
-        echo "Their layout and the link against them are checked by test_samples;"
-        echo "the x86_64 twins ran under 64-bit Wine (samples.wine64.dlls)."
-        exit 77
-    fi
-    [ -x "$WINE" ] || { echo "SKIPPED: $WINE missing (install wine32:i386)"; exit 77; }
-    echo "running the i686 deliverables under 32-bit Wine: $I386_REASON"
-else
-    echo "running the x86_64 twins under 64-bit Wine ($WINE)"
-fi
+wine_choose "$arch" "$tools" "sample DLLs and their host"
 wine_prefix 180
 trap wine_server_stop EXIT
 
