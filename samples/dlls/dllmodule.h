@@ -16,10 +16,10 @@ struct module_record {
     const char *procedure;  /* "Name(parameter,...)" of the export */
     const void *code;       /* the exported procedure */
     const void *vars;       /* the module's global variable area, .var */
-    const void *data;       /* the .data area, beginning with this record */
+    const void *data;       /* this record, in the .data area */
 };
 
-/* Start of .var, placed by the linker script; the same name on every target. */
+/* Start of .var (dllsections.s); the same name on every target. */
 extern char module_vars[] __asm__("module_vars");
 
 #define MODULE_RECORD(module, text, proc)                                      \

@@ -5,6 +5,7 @@
 # link against the i686 DLLs, read with a small PE reader and objdump.
 set(samples_dir ${CMAKE_CURRENT_SOURCE_DIR}/samples)
 set(samples_out ${CMAKE_CURRENT_BINARY_DIR}/samples)
+file(MAKE_DIRECTORY ${samples_out})
 target_sources(test_samples PRIVATE ${PROJECT_SOURCE_DIR}/samples/mousetest/mousetest.c)
 target_include_directories(test_samples PRIVATE ${samples_dir}/win32_stub)
 target_compile_definitions(test_samples PRIVATE
@@ -12,15 +13,17 @@ target_compile_definitions(test_samples PRIVATE
   KRT_MINGW_OBJDUMP="${KRT_MINGW_OBJDUMP}")
 add_dependencies(test_samples windows_i686)
 
-# Helpers of the Wine tests: the screenshot pixel reader, and the probe that
-# tells whether this host runs i386 code natively (built for x86-64).
-add_executable(xwdpixel ${samples_dir}/tools/xwdpixel.c)
-set_target_properties(xwdpixel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${samples_out})
-add_custom_command(OUTPUT ${samples_out}/i386probe
-  COMMAND ${CMAKE_C_COMPILER} -m64 -O0 -no-pie -o ${samples_out}/i386probe
-          ${samples_dir}/tools/i386probe.c
-  DEPENDS ${samples_dir}/tools/i386probe.c)
-add_custom_target(i386probe ALL DEPENDS ${samples_out}/i386probe)
+# Helpers of the Wine tests, built for x86-64 as the tools they sit beside
+# (no emulator, no sanitizer): the screenshot pixel reader, and the probe
+# that tells whether this host runs i386 code natively (a 32-bit probe would
+# run under a registered emulator and prove nothing).
+foreach(tool xwdpixel i386probe)
+  add_custom_command(OUTPUT ${samples_out}/${tool}
+    COMMAND ${CMAKE_C_COMPILER} -m64 -O1 -no-pie -o ${samples_out}/${tool}
+            ${samples_dir}/tools/${tool}.c
+    DEPENDS ${samples_dir}/tools/${tool}.c)
+  add_custom_target(${tool} ALL DEPENDS ${samples_out}/${tool})
+endforeach()
 add_dependencies(test_samples xwdpixel i386probe windows_x86_64)
 
 # The Wine runs. wine64: the x86_64 twins under 64-bit Wine, always. wine32:

@@ -2,8 +2,7 @@
    far-returns into the 32-bit user code segment (selector 0x23) and makes
    the i386 exit system call from there. Where the kernel has switched i386
    off, the far return faults and the probe dies of SIGSEGV. Built for
-   x86-64: a 32-bit probe would be run by a registered emulator and prove
-   nothing. */
+   x86-64, without position independence (the pushed address is absolute). */
 int main(void)
 {
     __asm__ volatile("pushq $0x23\n\t"
