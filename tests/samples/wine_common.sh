@@ -18,7 +18,9 @@ wine_setup() {
     case $arch in
     x86_64)
         local tree=$build/wine64-only
-        if [ ! -x "$tree/lib/wine/wine64" ]; then
+        # A copy, refreshed when Wine is updated: the loader finds its
+        # libraries and its 32-bit twin relative to its own path.
+        if ! cmp -s /usr/lib/wine/wine64 "$tree/lib/wine/wine64"; then
             mkdir -p "$tree/lib/wine" "$tree/share"
             cp /usr/lib/wine/wine64 "$tree/lib/wine/wine64"
             ln -sfn /usr/lib/x86_64-linux-gnu "$tree/lib/x86_64-linux-gnu"
@@ -41,8 +43,8 @@ wine_setup() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
-# i386_native: true when the host runs 32-bit x86 code natively (the probe
-# built beside the tests exits 42 there). Sets I386_REASON either way.
+# i386_native PROBE: true when the host runs 32-bit x86 code natively (the
+# probe, tools/i386probe.c, exits 42 there). Sets I386_REASON either way.
 i386_native() {
     local probe=$1 status=0
     # The redirection covers the wait, so the shell's own report of the
