@@ -29,7 +29,8 @@ double DLL_STDCALL Sum(const double *values, const int32_t *count)
     /* Each addition is done on the x87 unit and the running sum stored back
        as a LONGREAL, so it is rounded to double after every step, on every
        target (1.0E16 + 1.0 - 1.0E16 is 0.0, not the 1.0 of extended
-       precision). A signalling NaN faults at its load. */
+       precision). A signalling NaN sets the invalid-operation exception at
+       its load, which faults at the addition that follows. */
     for (int32_t i = 0; i < n; i++)
         __asm__ volatile("fldl %1\n\tfaddl %0\n\tfstpl %0" : "+m"(sum) : "m"(values[i]));
     return sum;
