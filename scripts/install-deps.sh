@@ -16,6 +16,14 @@ PACKAGES=(
   libgmock-dev:i386
   libbenchmark-dev:i386
   libgc-dev:i386
+  libmotif-dev:i386
+  libxt-dev:i386
+  libx11-dev:i386
+  libfreetype-dev
+  xvfb
+  x11-utils
+  x11-apps
+  imagemagick
 )
 
 SUDO=""
