@@ -19,7 +19,6 @@ PACKAGES=(
   libmotif-dev:i386
   libxt-dev:i386
   libx11-dev:i386
-  libfreetype-dev
   xvfb
   x11-utils
   x11-apps
