@@ -63,8 +63,14 @@ void(XtCheckSubclass)(Widget w, WidgetClass wc, String message) {
   params[0] = nil_checked(w->core.widget_class)->core_class.class_name;
   params[1] = nil_checked(wc)->core_class.class_name;
   params[2] = message;
-  XtAppErrorMsg(XtWidgetToApplicationContext(w), "subclassMismatch", "xtCheckSubclass", "XtToolkitError",
-                "Widget class %s found when subclass of %s expected: %s", params, &count);
+  // The toolkit declares XtAppErrorMsg as never returning (libXt ends the
+  // program when a handler returns). Should a toolkit return, so does this
+  // procedure: the call goes through a pointer the compiler cannot see
+  // through, so nothing after it is assumed dead.
+  void (*volatile report)(XtAppContext, _Xconst char *, _Xconst char *, _Xconst char *, _Xconst char *, String *,
+                          Cardinal *) = XtAppErrorMsg;
+  report(XtWidgetToApplicationContext(w), "subclassMismatch", "xtCheckSubclass", "XtToolkitError",
+         "Widget class %s found when subclass of %s expected: %s", params, &count);
 }
 
 WidgetClassRec mac_IntrinsicP_coreClassRec;
