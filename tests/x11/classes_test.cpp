@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catch_trap.h"
+#include "child.h"
 #include "mac_IntrinsicP.h"
 #include "widgets.h"
 #include "xvfb.h"
@@ -159,6 +160,7 @@ struct PrivateClass {
   XmLabelRec widget;
 
   explicit PrivateClass(bool other_first) {
+    Widget label = widgets().label;  // the class is initialised with its first widget
     wc = *reinterpret_cast<XmLabelClassRec *>(xmLabelWidgetClass);
     auto head = static_cast<XmBaseClassExt>(wc.core_class.extension);
     EXPECT_EQ(head->record_type, XmQmotif);
@@ -168,7 +170,7 @@ struct PrivateClass {
     other.record_type = XrmStringToQuark("someone else");
     other.next_extension = &ext;
     if (other_first) wc.core_class.extension = &other;
-    widget = *reinterpret_cast<XmLabelWidget>(widgets().label);
+    widget = *reinterpret_cast<XmLabelWidget>(label);
     widget.core.widget_class = reinterpret_cast<WidgetClass>(&wc);
   }
   WidgetClass cls() { return reinterpret_cast<WidgetClass>(&wc); }
@@ -654,6 +656,25 @@ TEST(Predicates, BeginRunsOnce) {
   mac_XmAllP_BEGIN();
   mac_XmAllP_BEGIN();
   SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+// A Motif program linked with the library runs normally, and its own calls
+// of XtClass and friends reach the library's definitions.
+TEST(Linking, MotifProgramRunsWithTheLibrary) {
+  ChildResult r = run_program("motif_app");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "class 1\n"
+            "superclass 1\n"
+            "parent rc\n"
+            "realized 1 window 1\n"
+            "display 1 screen 1\n"
+            "XtClass(NIL) trap " +
+                std::to_string(KRT_TRAP_invalidLocation) + "\n");
 }
 
 }  // namespace
