@@ -469,6 +469,11 @@ TEST(Classes, WindowManagerProtocolsWorkAsTheMacrosDo) {
 
 CoreRec no_screen;
 
+template <typename... P>
+void call_on(void (*f)(Widget, P...), Widget shell) {
+  f(shell, P{}...);
+}
+
 TEST(Classes, ProtocolProceduresTrapOnANilScreenBeforeInterning) {
   no_screen = *reinterpret_cast<CoreRec *>(widgets().shell);
   no_screen.core.screen = nullptr;
@@ -479,7 +484,13 @@ TEST(Classes, ProtocolProceduresTrapOnANilScreenBeforeInterning) {
   }));
   EXPECT_EQ(NextRequest(test_display()), before);
   EXPECT_TRUE(raises_nil([] { (void)(XM_WM_PROTOCOL_ATOM)(reinterpret_cast<Widget>(&no_screen)); }));
-  EXPECT_TRUE(raises_nil([] { (XmActivateWMProtocol)(nullptr, 1); }));
+#define CHECK(name, function, params, args)                                                         \
+  EXPECT_TRUE(raises_nil([] { call_on(+[] params { (name)(s, KRT_XM_UNPAREN args); }, nullptr); })) << #name; \
+  EXPECT_TRUE(raises_nil([] {                                                                        \
+    call_on(+[] params { (name)(s, KRT_XM_UNPAREN args); }, reinterpret_cast<Widget>(&no_screen));  \
+  })) << #name " without screen";
+  KRT_XM_WM_PROTOCOLS(CHECK)
+#undef CHECK
   EXPECT_TRUE(raises_nil([] { (void)(XmGetDisplay)(reinterpret_cast<Widget>(&no_screen)); }));
   EXPECT_TRUE(raises_nil([] { (void)(XmGetDisplay)(nullptr); }));
   for (Widget w : {widgets().shell, widgets().label, widgets().text}) EXPECT_EQ((XmGetDisplay)(w), XmGetDisplay(w));
