@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "catch_trap.h"
+#include "traps.h"
 #include "widgets.h"
 
 namespace {
@@ -18,14 +18,6 @@ T distinctive(unsigned seed) {
   T value;
   memcpy(&value, bytes, sizeof value);
   return value;
-}
-
-// True when call() raises the nil trap.
-bool raises_nil(void (*call)()) {
-  int32_t number = -1;
-  int caught = catch_trap([](void *f) { reinterpret_cast<void (*)()>(f)(); }, reinterpret_cast<void *>(call),
-                          &number, nullptr);
-  return caught == 1 && number == KRT_TRAP_invalidLocation;
 }
 
 TEST(Accessors, DirectFieldsReadWhatTheMacroReads) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "catch_trap.h"
+#include "traps.h"
 #include "child.h"
 #include "mac_IntrinsicP.h"
 #include "widgets.h"
@@ -49,14 +49,6 @@
 extern "C" Dimension _XmStringBaseline(XmFontList fontlist, _XmString string);
 
 namespace {
-
-bool raises(int32_t expected, void (*call)()) {
-  int32_t number = -1;
-  int caught = catch_trap([](void *f) { reinterpret_cast<void (*)()>(f)(); }, reinterpret_cast<void *>(call),
-                          &number, nullptr);
-  return caught == 1 && number == expected;
-}
-bool raises_nil(void (*call)()) { return raises(KRT_TRAP_invalidLocation, call); }
 
 // The class each fast-subclass bit stands for, for the toolkit's test.
 #define FAST_TEST_CLASSES(X)                                                                                    \
@@ -668,10 +660,6 @@ TEST(Predicates, BeginRunsOnce) {
   mac_XmAllP_BEGIN();
   SUCCEED();
 }
-
-}  // namespace
-
-namespace {
 
 // A Motif program linked with the library runs normally, and its own calls
 // of XtClass and friends reach the library's definitions.

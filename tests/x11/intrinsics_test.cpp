@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #define DEBUG 1
-#include "catch_trap.h"
+#include "traps.h"
 #include "mac_IntrinsicP.h"
 #include "widgets.h"
 #include "xvfb.h"
@@ -12,13 +12,6 @@
 #include <setjmp.h>
 
 namespace {
-
-bool raises_nil(void (*call)()) {
-  int32_t number = -1;
-  int caught = catch_trap([](void *f) { reinterpret_cast<void (*)()>(f)(); }, reinterpret_cast<void *>(call),
-                          &number, nullptr);
-  return caught == 1 && number == KRT_TRAP_invalidLocation;
-}
 
 TEST(Intrinsics, AccessorsReadWhatTheMacrosRead) {
   for (Widget w : {widgets().shell, widgets().label, widgets().row_column, widgets().text, widgets().core}) {
