@@ -31,6 +31,11 @@ PACKAGES=(
   xvfb
   xdotool
   x11-apps
+  # The X toolkit macros: Motif and the X libraries for i386.
+  libmotif-dev:i386
+  libxt-dev:i386
+  libx11-dev:i386
+  x11-utils
   imagemagick
 )
 

@@ -1,0 +1,17 @@
+// Every test of this folder runs on an X server of its own: a virtual frame
+// buffer started before the first test and stopped after the last, on a
+// display number the server picks itself, so parallel test processes never
+// meet. Nothing here waits without a bound.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+// The application context and display of the running server.
+XtAppContext test_app();
+Display *test_display();
+
+// A fresh top-level shell on the test display.
+Widget test_shell(const char *name);
+
+// Runs the toolkit's pending work (events, timers) without blocking.
+void test_flush();
