@@ -57,8 +57,13 @@ build: deps $(BUILD)/build.ninja
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The demo program, then the Motif demo of the macro library and the Windows
+# samples under Wine, each on a virtual X server, with their screenshots
+# saved in the build folder.
 demo: build
 	$(RUN_I386) ./$(BUILD)/samples/demo/demo
+	KRT_RUN_I386=$(RUN_I386) bash scripts/x11demo.sh $(BUILD) $(BUILD)/x11demo.png
+	bash scripts/windemo.sh $(BUILD)/mousetest.png $(BUILD)
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -32,7 +32,9 @@ server=$!
 read -r -t 60 number <"$work/display" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$number"
 
-"$demo" 30 &
+# KRT_RUN_I386: what starts an i386 program where the kernel cannot (the
+# emulator), or nothing.
+${KRT_RUN_I386:-} "$demo" 30 &
 client=$!
 for _ in $(seq 600); do
   if xwininfo -root -tree 2>/dev/null | grep -q '"x11macros demo"'; then break; fi
