@@ -9,6 +9,8 @@
 #include "krt_iso.h"
 #include "krt_rts.h"
 
+void demo_os(void);
+
 enum { TABLE_LEN = 5 };
 static int32_t table[TABLE_LEN];
 
@@ -308,6 +310,7 @@ static void Demo_BEGIN(void) {
   Demo_Heap();
   printf("7. The collector\n");
   Demo_Collector();
+  demo_os();
   printf("8. Profiled procedures (the profile follows at program end)\n");
   KRT_hline = 110;
   printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
