@@ -69,12 +69,15 @@ int32_t KRT_ChSize(KRT_File file, int32_t length) {
 // No shell is involved: the child executes path itself. Whether it could
 // start comes back through a pipe that closes on a successful exec, so a
 // program that cannot be started is told apart from one that ran and
-// failed, also where fork cannot share memory with the child.
+// failed, also where fork cannot share memory with the child. Every stream
+// is written out first: the child sees the files as the program wrote
+// them, and its output follows the program's.
 int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv) {
   if (mode != 0) {
     errno = EINVAL;
     return -1;
   }
+  fflush(nullptr);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t child = fork();
@@ -108,8 +111,12 @@ int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv) {
   return status;
 }
 
+// What the streams still hold would be lost with the program it belongs to.
 int32_t KRT_exec(const char *path, char *const *argv, int32_t overlay) {
-  if (overlay != 0) return execv(path, argv);
+  if (overlay != 0) {
+    fflush(nullptr);
+    return execv(path, argv);
+  }
   return KRT_spawnv(0, path, argv);
 }
 

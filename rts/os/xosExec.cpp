@@ -1,6 +1,7 @@
 // Running another program with an argument text, or a command line through
 // the platform's command interpreter.
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "krt_os.h"
@@ -49,8 +50,10 @@ int32_t KRT_Execute(const char *path, char *args, int32_t overlay, int32_t *stat
 
 // Running the line through the command interpreter is the point of this
 // entry: the line is the caller's to trust. The status is undecoded, as
-// the platform's system returns it.
+// the platform's system returns it. The streams are written out first, as
+// for a program started directly.
 int32_t KRT_Command(const char *command, int32_t *status) {
+  fflush(nullptr);
   const int r = system(command);
   if (r < 0) return errno;
   *status = r;

@@ -23,7 +23,9 @@ namespace {
 
 inline FILE *stream(KRT_File file) { return static_cast<FILE *>(file); }
 
-inline int32_t error_number() { return errno; }
+// The platform's error number of the failure just seen; a stream call that
+// failed without setting one is still a failure.
+inline int32_t error_number() { return errno != 0 ? errno : EIO; }
 
 // The fopen mode of a set of open flags: without New the file must exist and
 // is never truncated; with New it is created or emptied and readable only

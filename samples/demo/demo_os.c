@@ -55,7 +55,6 @@ static void demo_os_children(void) {
   static const char args[] = "  a child program, started without a shell: $HOME stays as it is";
   int32_t code = -1;
   ProgExec_BEGIN();
-  fflush(stdout); /* the child writes to the same standard output */
   if (ProgExec_Execute(program, sizeof program, args, sizeof args, &code))
     printf("  %s ended with exit code %d\n", program, (int)code);
   if (!ProgExec_Execute("/no/such/program", 17, "", 1, &code))

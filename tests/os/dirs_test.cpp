@@ -158,14 +158,51 @@ TEST(DirSearch, OddAndVanishingEntries) {
   EXPECT_GE(delivered, 1);
 }
 
-TEST(DirSearch, UnreadableDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+// Met by a user without privileges: a directory that cannot be read does
+// not open; in one that can be read but not searched, every entry is
+// delivered with its name but cannot be examined.
+TEST(DirSearch, UnreadableDirectoryAndUnexaminableEntries) {
   TempDir dir;
-  ASSERT_EQ(mkdir((dir / "closed").c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string closed = dir / "closed", listable = dir / "listable";
+  ASSERT_EQ(mkdir(closed.c_str(), 0), 0);
+  ASSERT_EQ(mkdir(listable.c_str(), 0755), 0);
+  write_file(listable + "/three", "abc");
+  ASSERT_EQ(chmod(listable.c_str(), 0444), 0);
+  EXPECT_EQ(as_unprivileged([&] {
+              KRT_DirSearch s;
+              KRT_DirOpen(&s, closed.c_str());
+              return int(s.done);
+            }),
+            0);
+  EXPECT_EQ(as_unprivileged([&] {
+              KRT_DirSearch s;
+              int found = 0;
+              for (KRT_DirOpen(&s, listable.c_str()); s.done; KRT_DirNext(&s))
+                if (strcmp(s.name, "three") == 0 && s.size == 0 && s.stamp1.year == 0 && !s.isDir)
+                  found++;
+              KRT_DirClose(&s);
+              return found;
+            }),
+            1);
+  chmod(listable.c_str(), 0755);
+  chmod(closed.c_str(), 0755);
+}
+
+TEST(DirSearch, NamesLongerThanPathMax) {
+  const std::string too_long(PATH_MAX + 10, 'p');
   KRT_DirSearch s;
-  KRT_DirOpen(&s, (dir / "closed").c_str());
+  s.done = 1;
+  KRT_DirOpen(&s, too_long.c_str());
   EXPECT_FALSE(s.done);
-  chmod((dir / "closed").c_str(), 0700);
+  EXPECT_FALSE(KRT_SetCD(too_long.c_str()));
+  EXPECT_FALSE(KRT_CreateDirectory(too_long.c_str()));
+  EXPECT_FALSE(KRT_RemoveDirectory(too_long.c_str()));
+  int32_t time = 7;
+  KRT_BOOLEAN exists = 1;
+  KRT_ModifyTime(too_long.c_str(), &time, &exists);
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(time, 7);
 }
 
 TEST(WorkingDirectory, NameLengthChangeCreateRemove) {

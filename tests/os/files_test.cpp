@@ -101,11 +101,22 @@ TEST_F(Files, OpenErrorsMapToOpenResults) {
   const std::string too_long(PATH_MAX + 10, 'a');
   EXPECT_EQ(KRT_fOpen(&f, too_long.c_str(), KRT_fModeNew), 14) << "ENAMETOOLONG";
   EXPECT_EQ(f, nullptr);
-  if (geteuid() != 0) {
-    write_file(path("locked"), "x");
-    chmod(path("locked").c_str(), 0);
-    EXPECT_EQ(KRT_fOpen(&f, path("locked").c_str(), KRT_fAccessRead), 5) << "EACCES";
-  }
+
+  // EACCES, met by a user without privileges.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  write_file(path("locked"), "x");
+  ASSERT_EQ(chmod(path("locked").c_str(), 0600), 0);
+  const std::string locked = path("locked");
+  EXPECT_EQ(as_unprivileged([&] {
+              KRT_File g = nullptr;
+              return KRT_fOpen(&g, locked.c_str(), KRT_fAccessRead);
+            }),
+            5);
+  EXPECT_EQ(as_unprivileged([&] {
+              KRT_File g = nullptr;
+              return KRT_fOpen(&g, (dir.path() + "/new").c_str(), KRT_fModeNew);
+            }),
+            5) << "no room for a new name in a directory of another user";
 }
 
 // Running out of descriptors gives 3; the limit is lowered for the test

@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -60,4 +61,20 @@ inline std::string program_path(const std::string &name) {
 inline bool programs_need_emulator() {
   const char *e = getenv("KRT_TEST_EMULATOR");
   return e != nullptr && *e != '\0';
+}
+
+// Runs body in a child process that has given up root (user and group
+// 65534), or as it is when the tests do not run as root: what a user
+// without privileges meets. The child's exit code, -1 when it did not exit.
+template <class Body>
+int as_unprivileged(Body body) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
