@@ -17,7 +17,8 @@ namespace {
 
 inline FILE *stream(KRT_File file) { return static_cast<FILE *>(file); }
 
-// read and write of the start-up report, past interrupting signals.
+// The start-up report is read, and the child waited for, past signals that
+// interrupt the call.
 ssize_t read_fully(int fd, void *buffer, size_t length) {
   ssize_t n;
   do n = read(fd, buffer, length);

@@ -119,8 +119,8 @@ class Terminal {
 
   // The next report line, or "" when none came in time. The echo on the
   // master side is collected meanwhile.
-  std::string next_report() {
-    const long limit = now_ms() + STEP_LIMIT_MS;
+  std::string next_report(int within_ms = STEP_LIMIT_MS) {
+    const long limit = now_ms() + within_ms;
     for (;;) {
       const size_t eol = reports.find('\n');
       if (eol != std::string::npos) {
@@ -216,7 +216,13 @@ TEST(Terminal, ReadModesThroughAPseudoTerminal) {
 
   ASSERT_EQ(t.next_report(), "ready");
   ASSERT_TRUE(t.wait_for_mode(false));
-  kill(t.child(), SIGUSR1);
-  EXPECT_EQ(t.next_report(), "interrupted " + std::to_string(EINTR) + " same 1");
+  // The signal may come between the change of mode and the read: it is
+  // sent again until the read has been interrupted.
+  std::string interrupted;
+  for (int i = 0; i < STEP_LIMIT_MS / 200 && interrupted.empty(); i++) {
+    kill(t.child(), SIGUSR1);
+    interrupted = t.next_report(200);
+  }
+  EXPECT_EQ(interrupted, "interrupted " + std::to_string(EINTR) + " same 1");
   EXPECT_EQ(t.finish(), 0);
 }
