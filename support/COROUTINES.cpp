@@ -95,8 +95,8 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
       top - stack_low < 2048)
     KRT_TRAP_F(KRT_TRAP_coException);
   KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);
-  KRT_Coroutine *running = KRT_GetCurrent();
-  if (co == running) KRT_TRAP_F(KRT_TRAP_coException);
+  KRT_Coroutine *running = KRT_GetCurrent();  // no ring without one
+  if (running == nullptr || co == running) KRT_TRAP_F(KRT_TRAP_coException);
   unlink_from_ring(running, co);
   memset(co, 0, sizeof *co);
 

@@ -30,3 +30,9 @@ TEST(ProgramStart, OwnMainRecordBecomesARingOfOne) {
             "worker runs\n"
             "back\n");
 }
+
+TEST(ProgramStart, NoCurrentRecordEndsInATrapNotACrash) {
+  const ChildResult r = run_program("own_startup", {"none"});
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+  EXPECT_EQ(r.out.rfind("\n#RTS: unhandled exception #13", 0), 0u) << r.out;
+}

@@ -3,7 +3,8 @@
  * exceptions, then a module registration, which creates the collector's
  * coroutine. Then objects held only by a local variable must survive
  * collections that scan the main stack, and a coroutine of the program's
- * own must run. */
+ * own must run. With the argument "none", no record is made current: a
+ * coroutine then cannot be made, and that ends in trap 13, not a crash. */
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +30,12 @@ int main(int argc, char **argv) {
   KRT_argc = argc;
   KRT_argv = argv;
   KRT_InitThreads();
+  if (argc > 1 && strcmp(argv[1], "none") == 0) {
+    KRT_init_exceptions();
+    COROUTINES_NEWCOROUTINE(Worker, worker_space, sizeof worker_space, &worker, 0);
+    printf("made a coroutine without a ring\n");
+    return 0;
+  }
   memset(&main_record, 0, sizeof main_record);
   main_record.stack_base = __libc_stack_end;
   KRT_SetCurrent(&main_record);
