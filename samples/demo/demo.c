@@ -10,6 +10,7 @@
 #include "krt_rts.h"
 
 void demo_os(void);
+void demo_channels(void);
 
 enum { TABLE_LEN = 5 };
 static int32_t table[TABLE_LEN];
@@ -311,6 +312,7 @@ static void Demo_BEGIN(void) {
   printf("7. The collector\n");
   Demo_Collector();
   demo_os();
+  demo_channels();
   printf("8. Profiled procedures (the profile follows at program end)\n");
   KRT_hline = 110;
   printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
