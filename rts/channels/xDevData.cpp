@@ -102,7 +102,9 @@ int32_t textwrite(DevData d, void *buffer, uint32_t length, uint32_t *count) {
   return wrote_lf ? d->lowFlush(d) : 0;
 }
 
-void pushBack(DevData d, char ch) { d->ahead[d->aheadCount++] = ch; }
+void pushBack(DevData d, char ch) {
+  if (d->aheadCount < xDevData_AHEAD_SIZE) d->ahead[d->aheadCount++] = ch;
+}
 
 // ---- Errors ----
 

@@ -9,6 +9,9 @@
 #include "catch_trap.h"
 #include "krt_channels.h"
 
+inline int64_t value(const KRT_INT64 &v) { return int64_t((uint64_t(v.high) << 32) | v.low); }
+inline KRT_INT64 pos(int64_t v) { return {uint32_t(uint64_t(v)), uint32_t(uint64_t(v) >> 32)}; }
+
 struct Channel {
   IOChan_ChanId cid = 0;
   IOLink_DeviceTablePtr table = nullptr;

@@ -24,7 +24,6 @@ constexpr uint8_t kRead = xDevData_read, kWrite = xDevData_write, kText = xDevDa
                   kRaw = xDevData_raw;
 const uint32_t kNewRW = KRT_fModeNew | KRT_fAccessRead | KRT_fAccessWrite;
 
-int64_t value(const KRT_INT64 &v) { return int64_t((uint64_t(v.high) << 32) | v.low); }
 
 class Channels : public ::testing::Test {
  protected:

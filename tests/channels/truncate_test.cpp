@@ -8,9 +8,6 @@
 
 namespace {
 
-int64_t value(const KRT_INT64 &v) { return int64_t((uint64_t(v.high) << 32) | v.low); }
-KRT_INT64 pos(int64_t v) { return {uint32_t(uint64_t(v)), uint32_t(uint64_t(v) >> 32)}; }
-
 class Truncate : public ::testing::Test {
  protected:
   TempDir dir;
