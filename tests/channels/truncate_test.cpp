@@ -1,6 +1,8 @@
 // Channel truncation (XIOChan) and file positions (xFilePos, RndFile).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "channel_util.h"
@@ -119,4 +121,36 @@ TEST(FilePos, Conversions) {
   EXPECT_EQ(xFilePos_IntToPos(-5).high, 0xFFFFFFFFu);
   EXPECT_EQ(value(xFilePos_CardToPos(4000000000u)), 4000000000LL);
   EXPECT_EQ(value(xFilePos_IntToPos(2147483647)), 2147483647);
+}
+
+// A pipe has no position: asking for one is a soft error (ESPIPE), while
+// reading through the channel works.
+TEST(Positions, AChannelOverAPipeHasNoPosition) {
+  xDevData_BEGIN();
+  RndFile_BEGIN();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "piped\n", 6), 6);
+  close(fds[1]);
+  Channel c;
+  c.file = fdopen(fds[0], "r");
+  IOLink_DeviceId did;
+  xDevData_GetDID(&did);
+  IOLink_MakeChan(did, &c.cid);
+  c.table = IOLink_DeviceTablePtrValue(c.cid, did, 0, "", 0);
+  void *name;
+  uint8_t res;
+  xDevData_MakeName(&name, "pipe", 5, &res);
+  xDevData_Open(c.table, c.file, name, xDevData_read | xDevData_text, 2, &res);
+  ASSERT_EQ(res, 0);
+  Raised r = run([&] { RndFile_CurrentPos(c.cid); });
+  EXPECT_EQ(r.number, IOChan_softDeviceError);
+  EXPECT_EQ(r.message, "0000001DH");
+  r = run([&] { RndFile_EndPos(c.cid); });
+  EXPECT_EQ(r.number, IOChan_softDeviceError);
+  char buf[8] = {};
+  uint32_t n = 0;
+  IOChan_TextRead(c.cid, buf, sizeof buf, &n);
+  EXPECT_EQ(std::string(buf, n), "piped");
+  close_channel(c);
 }
