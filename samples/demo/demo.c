@@ -314,6 +314,7 @@ static void Demo_BEGIN(void) {
   Demo_Sum();
   { void demo_lib(void); demo_lib(); }
   { void demo_os(void); demo_os(); }
+  { void demo_channels(void); demo_channels(); }
   KRT_PROC_OUT_F();
 }
 

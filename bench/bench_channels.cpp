@@ -1,0 +1,165 @@
+// A 10 MB text file read line by line and written line by line through a
+// file channel (IOChan over xDevData over the file layer), against the same
+// work done with the platform's streams in the same run: reading with an
+// fgetc loop, writing with fputs.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "krt_channels.h"
+#include "krt_services.h"
+
+namespace {
+
+constexpr size_t kFileSize = 10 * 1024 * 1024;
+
+std::vector<std::string> lines;  // without their line ends
+std::string text_path, out_path;
+
+// Lines of 0 to 120 printable characters, from a fixed seed.
+void make_text() {
+  std::mt19937 rng(13);
+  size_t total = 0;
+  while (total < kFileSize) {
+    std::string line(rng() % 121, ' ');
+    for (char &ch : line) ch = char(' ' + rng() % 95);
+    total += line.size() + 1;
+    lines.push_back(std::move(line));
+  }
+  FILE *f = fopen(text_path.c_str(), "wb");
+  for (const std::string &line : lines) fprintf(f, "%s\n", line.c_str());
+  fclose(f);
+}
+
+struct Chan {
+  IOChan_ChanId cid;
+  KRT_File file;
+  IOLink_DeviceTablePtr table;
+};
+
+Chan open_chan(const std::string &path, uint32_t file_flags, uint8_t flags) {
+  Chan c{};
+  IOLink_DeviceId did;
+  xDevData_GetDID(&did);
+  KRT_fOpen(&c.file, path.c_str(), file_flags);
+  IOLink_MakeChan(did, &c.cid);
+  c.table = IOLink_DeviceTablePtrValue(c.cid, did, 0, "", 0);
+  void *name;
+  uint8_t res;
+  xDevData_MakeName(&name, path.c_str(), uint32_t(path.size() + 1), &res);
+  xDevData_Open(c.table, c.file, name, flags, 0, &res);
+  return c;
+}
+
+void close_chan(Chan &c) {
+  IOLink_DeviceId did;
+  xDevData_GetDID(&did);
+  xDevData_Close(c.table);
+  KRT_fClose(&c.file);
+  IOLink_UnMakeChan(did, &c.cid);
+}
+
+void channel_read(benchmark::State &state) {
+  Chan c = open_chan(text_path, KRT_fAccessRead, xDevData_read | xDevData_text);
+  char line[256];
+  size_t count = 0;
+  for (auto _ : state) {
+    RndFile_SetPos(c.cid, RndFile_StartPos(c.cid));
+    count = 0;
+    for (;;) {
+      uint32_t n;
+      IOChan_TextRead(c.cid, line, sizeof line, &n);
+      const IOConsts_ReadResults res = IOChan_ReadResult(c.cid);
+      if (res == IOConsts_endOfInput) break;
+      if (res == IOConsts_endOfLine) {
+        IOChan_Skip(c.cid);
+        count++;
+      }
+      benchmark::DoNotOptimize(line[0]);
+    }
+  }
+  if (count != lines.size()) state.SkipWithError("wrong number of lines");
+  close_chan(c);
+}
+
+void stdio_fgetc_read(benchmark::State &state) {
+  FILE *f = fopen(text_path.c_str(), "r");
+  char line[256];
+  size_t count = 0;
+  for (auto _ : state) {
+    rewind(f);
+    count = 0;
+    size_t length = 0;
+    int ch;
+    while ((ch = fgetc(f)) != EOF) {
+      if (ch == '\n') {
+        benchmark::DoNotOptimize(line[0]);
+        count++;
+        length = 0;
+      } else if (length < sizeof line) {
+        line[length++] = char(ch);
+      }
+    }
+  }
+  if (count != lines.size()) state.SkipWithError("wrong number of lines");
+  fclose(f);
+}
+
+void channel_write(benchmark::State &state) {
+  Chan c = open_chan(out_path, KRT_fModeNew | KRT_fAccessWrite, xDevData_write | xDevData_text);
+  for (auto _ : state) {
+    RndFile_SetPos(c.cid, RndFile_StartPos(c.cid));
+    for (const std::string &line : lines) {
+      IOChan_TextWrite(c.cid, line.data(), uint32_t(line.size()));
+      IOChan_WriteLn(c.cid);
+    }
+    IOChan_Flush(c.cid);
+  }
+  close_chan(c);
+}
+
+void stdio_fputs_write(benchmark::State &state) {
+  std::vector<std::string> with_ends;
+  for (const std::string &line : lines) with_ends.push_back(line + "\n");
+  FILE *f = fopen(out_path.c_str(), "w");
+  for (auto _ : state) {
+    rewind(f);
+    for (const std::string &line : with_ends) fputs(line.c_str(), f);
+    fflush(f);
+  }
+  fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  KRT_Startup(argc, argv);
+  xDevData_BEGIN();
+  RndFile_BEGIN();
+  char dir[] = "/tmp/krt_bench_channels_XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  text_path = std::string(dir) + "/text";
+  out_path = std::string(dir) + "/out";
+  make_text();
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RegisterBenchmark("read/channel_TextRead", channel_read)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("read/stdio_fgetc", stdio_fgetc_read)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("write/channel_TextWrite", channel_write)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("write/stdio_fputs", stdio_fputs_write)->Unit(benchmark::kMillisecond);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios("10 MB text file, line by line", "stdio",
+                        {{"read: TextRead/fgetc", "read/channel_TextRead", "read/stdio_fgetc"},
+                         {"write: TextWrite+WriteLn/fputs", "write/channel_TextWrite", "write/stdio_fputs"}});
+  unlink(text_path.c_str());
+  unlink(out_path.c_str());
+  rmdir(dir);
+  return 0;
+}
