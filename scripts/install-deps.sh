@@ -16,6 +16,7 @@ PACKAGES=(
   libgmock-dev:i386
   libbenchmark-dev:i386
   libgc-dev:i386
+  pkgconf
 )
 
 SUDO=""
