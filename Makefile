@@ -1,12 +1,37 @@
 # The two commands of the README: `make demo` and `make test`. Both set the
 # machine up, configure, build and run. `make bench` runs the benchmarks.
+#
+# How i386 programs run here decides what can be tested (scripts/host-mode.sh):
+# natively, or under the qemu-i386 user-mode emulator (registered with the
+# kernel, or started explicitly). Under emulation AddressSanitizer cannot run,
+# so the sanitizer suite runs UndefinedBehaviorSanitizer alone. KRT_EMULATE=1
+# forces the emulated path on a native host, in build folders of its own; a
+# plain `make test` on a native host runs the plain suite that way too.
 TOOLCHAIN := cmake/i686-linux-gnu.cmake
-BUILD := build
-ASAN_BUILD := build-asan
-BENCH_BUILD := build-bench
 JOBS ?= $(shell nproc)
+KRT_EMULATE ?= 0
+export KRT_EMULATE
 
-.PHONY: all deps build build-asan demo test test-plain test-asan bench clean
+ifeq ($(KRT_EMULATE),1)
+BUILD := build-emu
+ASAN_BUILD := build-san-emu
+else
+BUILD := build
+ASAN_BUILD := build-san
+endif
+BENCH_BUILD := build-bench
+
+# Configure arguments for this host, and the sanitizers that can run on it.
+HOST_MODE = $$(bash scripts/host-mode.sh)
+HOST_ARGS = $$(case $(HOST_MODE) in \
+  native) ;; \
+  binfmt) echo -DKRT_EMULATED=ON ;; \
+  *) echo -DKRT_EMULATED=ON -DKRT_EMULATOR=$$(command -v qemu-i386) ;; esac)
+SANITIZERS = $$(case $(HOST_MODE) in native) echo address,undefined ;; *) echo undefined ;; esac)
+# What starts an i386 program by hand: nothing, or the emulator.
+RUN_I386 = $$(case $(HOST_MODE) in emulator) command -v qemu-i386 ;; esac)
+
+.PHONY: all deps build build-asan demo test test-plain test-asan test-emulated bench clean
 
 all: build
 
@@ -15,40 +40,53 @@ deps:
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRT_BENCHMARKS=OFF
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRT_BENCHMARKS=OFF $(HOST_ARGS)
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=Debug -DKRT_SANITIZE=ON -DKRT_BENCHMARKS=OFF
+	  -DCMAKE_BUILD_TYPE=Debug -DKRT_SANITIZE=$(SANITIZERS) -DKRT_BENCHMARKS=OFF $(HOST_ARGS)
 
 $(BENCH_BUILD)/build.ninja: | deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=Release -DKRT_BENCHMARKS=ON
+	  -DCMAKE_BUILD_TYPE=Release -DKRT_BENCHMARKS=ON $(HOST_ARGS)
 
 build: deps $(BUILD)/build.ninja
+	@echo "== i386 programs run here: $(HOST_MODE)"
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 demo: build
-	./$(BUILD)/samples/demo/demo
+	$(RUN_I386) ./$(BUILD)/samples/demo/demo
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
+	@if [ "$(SANITIZERS)" != address,undefined ]; then \
+	  echo "== AddressSanitizer skipped: it cannot run under the user-mode emulator;" \
+	       "the sanitizer suite runs UndefinedBehaviorSanitizer alone"; fi
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+# On a native host, the plain suite once more as an emulated host runs it.
+test-emulated:
+	@if [ "$(HOST_MODE)" = native ]; then \
+	  echo "== The plain suite under forced emulation (KRT_EMULATE=1)"; \
+	  $(MAKE) --no-print-directory test-plain KRT_EMULATE=1; fi
+
+test: test-plain test-asan test-emulated
 
 bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@if [ "$(HOST_MODE)" != native ]; then \
+	  echo "== i386 code is emulated on this host: the timings below do not represent" \
+	       "the hardware (the ratios are measured in the same run, but under emulation)"; fi
+	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $(RUN_I386) $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf build build-san build-emu build-san-emu $(BENCH_BUILD)
 
 # `make install PREFIX=DIR` installs headers, archives, pkg-config file and
 # CMake package under DIR; `make package` builds the Debian package

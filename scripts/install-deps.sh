@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the benchmarks need, including
-# the i386 multiarch libraries. Safe to run again: it does nothing when all is
-# in place.
+# the i386 multiarch libraries, and makes sure i386 programs can run here.
+# Safe to run again: it does nothing when all is in place.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 PACKAGES=(
   g++-multilib
@@ -16,6 +17,7 @@ PACKAGES=(
   libgmock-dev:i386
   libbenchmark-dev:i386
   libgc-dev:i386
+  qemu-user
   pkgconf
 )
 
@@ -25,7 +27,6 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 missing=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
-  need_update=1
 fi
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -33,10 +34,34 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# i386 programs: where the kernel cannot run them (x86-64 kernels built or
+# booted without IA-32 emulation), register qemu-i386 for i386 ELF files with
+# binfmt_misc, so that the demo, the tests and every program they start run
+# as they would natively. Flag F opens the emulator now, so the registration
+# also serves programs started inside other mount namespaces. Undo it with
+#   echo -1 > /proc/sys/fs/binfmt_misc/qemu-i386
+BINFMT=/proc/sys/fs/binfmt_misc
+mode=$(KRT_EMULATE=0 bash scripts/host-mode.sh)
+if [ "$mode" = emulator ]; then
+  if [ ! -e "$BINFMT/register" ]; then
+    $SUDO mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null || true
+  fi
+  if [ -w "$BINFMT/register" ] || [ -n "$SUDO" ]; then
+    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    echo ":qemu-i386:M::$magic:$mask:$(command -v qemu-i386):F" |
+      $SUDO tee "$BINFMT/register" >/dev/null 2>&1 || true
+  fi
+  mode=$(KRT_EMULATE=0 bash scripts/host-mode.sh)
+  case "$mode" in
+    binfmt) echo "install-deps: this kernel cannot run i386 programs; registered qemu-i386 with binfmt_misc" ;;
+    *) echo "install-deps: this kernel cannot run i386 programs and qemu-i386 could not be registered" \
+            "with binfmt_misc: the build starts every test program through qemu-i386 instead" ;;
+  esac
+fi

@@ -1,5 +1,6 @@
 #include "child.h"
 
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,11 +27,14 @@ ChildResult run_program(const std::string &name, const std::vector<std::string> 
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
+    // Where the kernel cannot start an i386 program, the emulator starts it.
+    const char *emulator = getenv("KRT_TEST_EMULATOR");
     std::vector<char *> argv;
+    if (emulator != nullptr && *emulator != '\0') argv.push_back(const_cast<char *>(emulator));
     argv.push_back(const_cast<char *>(path.c_str()));
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(fds[1]);

@@ -297,7 +297,7 @@ TEST(Checks, EveryEntryAgainstItsTable) {
   constexpr unsigned char FILL = 0xA5;
   for (const Row &r : rows) {
     SCOPED_TRACE(describe(r));
-    unsigned char storage[GUARD + 4 + GUARD];
+    alignas(4) unsigned char storage[GUARD + 4 + GUARD];  // generated code aligns its variables
     std::memset(storage, FILL, sizeof storage);
     unsigned char *var = storage + GUARD;
     const uint32_t init = uint32_t(r.init);

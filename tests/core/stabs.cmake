@@ -4,8 +4,8 @@
 #   link format; the tests compare the reader with objdump -G on it;
 # - stabs_self: a child program with STABS information that reads its own
 #   executable through /proc/self/exe;
-# - stabs_fuzz: a libFuzzer run of the reader, built with clang, bounded to
-#   20 seconds, in plain builds only.
+# - stabs_fuzz: a libFuzzer run of the reader (cmake/KrtFuzzer.cmake), in
+#   plain builds only.
 set(stabs_src ${CMAKE_CURRENT_LIST_DIR})
 set(stabs_out ${CMAKE_CURRENT_BINARY_DIR}/core)
 # -w: gcc warns that STABS is obsolete on every compile.
@@ -27,27 +27,15 @@ add_dependencies(test_core stabs_sample core_stabs_self)
 target_compile_definitions(test_core PRIVATE
   KRT_STABS_SAMPLE="$<TARGET_FILE:stabs_sample>" KRT_STABS_SELF="$<TARGET_FILE:core_stabs_self>")
 
-find_program(KRT_CLANGXX clang++)
-if(NOT KRT_SANITIZE AND KRT_CLANGXX)
-  set(fuzzer ${stabs_out}/stabs_fuzz)
-  set(seeds ${stabs_out}/stabs_fuzz_seeds)
-  add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${KRT_CLANGXX} -m32 -std=c++20 -g -O1 -fsanitize=fuzzer,address
-            -I${PROJECT_SOURCE_DIR}/include
-            ${PROJECT_SOURCE_DIR}/rts/core/xruSTABS.cpp ${stabs_src}/fuzz/stabs_fuzz.cpp
-            -o ${fuzzer}
-    DEPENDS ${PROJECT_SOURCE_DIR}/rts/core/xruSTABS.cpp ${stabs_src}/fuzz/stabs_fuzz.cpp
-            ${PROJECT_SOURCE_DIR}/include/krt_stabs.h ${PROJECT_SOURCE_DIR}/include/krt_types.h
-    COMMENT "Building the STABS reader fuzzer" VERBATIM)
-  # Seeds: the sample, and the sample reduced to its STABS sections.
-  add_custom_command(OUTPUT ${seeds}/sample ${seeds}/sample_stabs_only
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds} ${stabs_out}/stabs_fuzz_corpus
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:stabs_sample> ${seeds}/sample
-    COMMAND sh -c "${CMAKE_OBJCOPY} -j .stab -j .stabstr \"$0\" \"$1\" 2>/dev/null"
-            $<TARGET_FILE:stabs_sample> ${seeds}/sample_stabs_only
-    DEPENDS stabs_sample VERBATIM)
-  add_custom_target(stabs_fuzz ALL DEPENDS ${fuzzer} ${seeds}/sample ${seeds}/sample_stabs_only)
-  add_test(NAME stabs_fuzz
-    COMMAND ${fuzzer} -max_total_time=20 -print_final_stats=1
-            ${stabs_out}/stabs_fuzz_corpus ${seeds})
-endif()
+# Seeds: the sample, and the sample reduced to its STABS sections.
+set(seeds ${stabs_out}/stabs_fuzz_seeds)
+add_custom_command(OUTPUT ${seeds}/sample ${seeds}/sample_stabs_only
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:stabs_sample> ${seeds}/sample
+  COMMAND sh -c "${CMAKE_OBJCOPY} -j .stab -j .stabstr \"$0\" \"$1\" 2>/dev/null"
+          $<TARGET_FILE:stabs_sample> ${seeds}/sample_stabs_only
+  DEPENDS stabs_sample VERBATIM)
+add_custom_target(stabs_fuzz_seeds ALL DEPENDS ${seeds}/sample ${seeds}/sample_stabs_only)
+krt_fuzzer(NAME stabs_fuzz
+  SOURCES ${PROJECT_SOURCE_DIR}/rts/core/xruSTABS.cpp ${stabs_src}/fuzz/stabs_fuzz.cpp
+  SEEDS ${seeds} DEPENDS stabs_fuzz_seeds)

@@ -554,8 +554,10 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   Stress s(20261216);
   s.baseline_objects = KRT_objects;
   s.baseline_used = KRT_usedmem;
-#if defined(__SANITIZE_ADDRESS__)
-  const int default_steps = 250000;  // the instrumented run checks memory safety, at a quarter
+#if defined(KRT_SANITIZED) && defined(KRT_EMULATED)
+  const int default_steps = 60000;  // unoptimised, instrumented and emulated: the plain build runs it all
+#elif defined(KRT_SANITIZED)
+  const int default_steps = 250000;  // an instrumented run checks memory safety, at a quarter
 #else
   const int default_steps = 1000000;
 #endif

@@ -119,8 +119,8 @@ TEST(OsMem, BallsOpenAndCloseBlocks) {
             "after alloc: ok ok\n"
             "neighbours: fault fault fault fault\n"
             "after free: fault fault\n"
-            "mapped before freeAll: 16\n"
-            "mapped after freeAll: 0\n");
+            "held before freeAll: 16\n"
+            "held after freeAll: 0\n");
 }
 
 }  // namespace

@@ -60,9 +60,10 @@ function(check_paths text root)
   endforeach()
 endfunction()
 
-# Runs the consumer program and compares what it prints.
+# Runs the consumer program (through EMULATOR where the kernel cannot start
+# an i386 program) and compares what it prints.
 function(check_program program)
-  execute_process(COMMAND ${program} RESULT_VARIABLE status OUTPUT_VARIABLE out
+  execute_process(COMMAND ${EMULATOR} ${program} RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE err TIMEOUT 120)
   file(READ ${EXPECTED} expected)
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected)

@@ -29,7 +29,8 @@ set(krt_consume
   -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
   -DPKG_CONFIG=${KRT_PKG_CONFIG}
   -DDPKG_DEB=${KRT_DPKG_DEB}
-  -DCPACK=${CMAKE_CPACK_COMMAND})
+  -DCPACK=${CMAKE_CPACK_COMMAND}
+  -DEMULATOR=${KRT_EMULATOR})
 set(krt_script ${CMAKE_CURRENT_SOURCE_DIR}/package/consume.cmake)
 
 add_test(NAME package.install COMMAND ${krt_consume} -DSTEP=install -P ${krt_script})

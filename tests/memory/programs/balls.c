@@ -1,6 +1,6 @@
 /* Page-protected blocks: reserves four blocks of 16384 bytes, probes block 1
  * with writes through a SIGSEGV handler before, during and after its use,
- * and counts the mapped pages before and after the range is given back. */
+ * and counts the pages still held before and after the range is given back. */
 #include <errno.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -28,12 +28,21 @@ static const char *probe(char *p) {
   return *(volatile char *)p == 0x5a ? "ok" : "lost";
 }
 
-/* Pages of the range that are mapped: msync fails with ENOMEM on the others. */
-static int mapped_pages(char *base) {
+/* Pages of the range still held: a new mapping asked for at a page's address
+ * lands there only when nothing holds that page. (This asks what a program
+ * can observe; a user-mode emulator keeps the host pages of its own, so the
+ * host's view of them says nothing.) */
+static int held_pages(char *base) {
   int n = 0;
   for (int i = 0; i < BLOCKS * BLOCK / PAGE; i++) {
-    if (msync(base + i * PAGE, PAGE, MS_ASYNC) == 0) n++;
-    else if (errno != ENOMEM) printf("msync: unexpected error %d\n", errno);
+    char *page = base + i * PAGE;
+    void *p = mmap(page, PAGE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      printf("mmap: unexpected error %d\n", errno);
+      continue;
+    }
+    if (p != page) n++;
+    munmap(p, PAGE);
   }
   return n;
 }
@@ -60,9 +69,9 @@ int main(int argc, char **argv) {
          probe(base + 3 * BLOCK));
   KRT_freeBlock(block);
   printf("after free: %s %s\n", probe(block), probe(block + BLOCK - 1));
-  printf("mapped before freeAll: %d\n", mapped_pages(base));
+  printf("held before freeAll: %d\n", held_pages(base));
   KRT_freeAll();
-  printf("mapped after freeAll: %d\n", mapped_pages(base));
+  printf("held after freeAll: %d\n", held_pages(base));
   KRT_freeAll(); /* nothing left to give back */
   return 0;
 }
