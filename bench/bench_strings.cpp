@@ -1,7 +1,8 @@
 // KRT_LENGTH against strnlen and KRT_STRCMP_PROC against strncmp, for texts
 // of 8 to 4096 characters that end with a NUL in an array one longer, with
 // the arrays 0 to 3 bytes past a 64-byte boundary. The compared texts are
-// equal, so the whole text is compared.
+// equal, so the whole text is compared. The word-at-a-time versions, which
+// processors without SSE2 run, are measured against the same peers.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "../rts/arith/xrStrings.h"
 #include "krt_rts.h"
 
 namespace {
@@ -39,15 +41,16 @@ void register_pair(std::vector<RatioRow> &rows, const char *label, const char *o
   rows.push_back({std::string(label) + " " + std::to_string(length) + " @" + std::to_string(align), o, t});
 }
 
-void krt_length(benchmark::State &state, int length, int align) {
+template <uint32_t (*Length)(const char *, uint32_t)>
+void our_length(benchmark::State &state, int length, int align) {
   const char *text = place(block_a, length, align);
   const uint32_t array = uint32_t(length + 1);
   for (auto _ : state) {
     benchmark::DoNotOptimize(text);
-    uint32_t r = KRT_LENGTH(text, array);
+    uint32_t r = Length(text, array);
     benchmark::DoNotOptimize(r);
   }
-  if (KRT_LENGTH(text, array) != uint32_t(length)) state.SkipWithError("wrong length");
+  if (Length(text, array) != uint32_t(length)) state.SkipWithError("wrong length");
 }
 
 void glibc_strnlen(benchmark::State &state, int length, int align) {
@@ -60,16 +63,17 @@ void glibc_strnlen(benchmark::State &state, int length, int align) {
   }
 }
 
-void krt_strcmp(benchmark::State &state, int length, int align) {
+template <int32_t (*Compare)(const char *, uint32_t, const char *, uint32_t)>
+void our_strcmp(benchmark::State &state, int length, int align) {
   const char *a = place(block_a, length, align), *b = place(block_b, length, align);
   const uint32_t array = uint32_t(length + 1);
   for (auto _ : state) {
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
-    int32_t r = KRT_STRCMP_PROC(a, array, b, array);
+    int32_t r = Compare(a, array, b, array);
     benchmark::DoNotOptimize(r);
   }
-  if (KRT_STRCMP_PROC(a, array, b, array) != 0) state.SkipWithError("texts differ");
+  if (Compare(a, array, b, array) != 0) state.SkipWithError("texts differ");
 }
 
 void glibc_strncmp(benchmark::State &state, int length, int align) {
@@ -90,18 +94,26 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  std::vector<RatioRow> length_rows, compare_rows;
+  std::vector<RatioRow> length_rows, compare_rows, word_rows;
   for (int length : {8, 16, 64, 4096})
     for (int align = 0; align < 4; align++) {
-      register_pair(length_rows, "LENGTH", "KRT_LENGTH", "strnlen", length, align, krt_length, glibc_strnlen);
-      register_pair(compare_rows, "STRCMP", "KRT_STRCMP_PROC", "strncmp", length, align, krt_strcmp,
+      register_pair(length_rows, "LENGTH", "KRT_LENGTH", "strnlen", length, align, our_length<KRT_LENGTH>, glibc_strnlen);
+      register_pair(compare_rows, "STRCMP", "KRT_STRCMP_PROC", "strncmp", length, align, our_strcmp<KRT_STRCMP_PROC>,
                     glibc_strncmp);
+      const std::string lw = name("word_length", length, align), cw = name("word_strcmp", length, align);
+      benchmark::RegisterBenchmark(lw.c_str(), our_length<krt_length_word>, length, align)->Unit(benchmark::kNanosecond);
+      benchmark::RegisterBenchmark(cw.c_str(), our_strcmp<krt_strcmp_word>, length, align)->Unit(benchmark::kNanosecond);
+      const std::string where = std::to_string(length) + " @" + std::to_string(align);
+      word_rows.push_back({"word LENGTH " + where, lw, name("strnlen", length, align)});
+      word_rows.push_back({"word STRCMP " + where, cw, name("strncmp", length, align)});
     }
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios("KRT_LENGTH against strnlen", "glibc", length_rows);
   reporter.print_ratios("KRT_STRCMP_PROC against strncmp", "glibc", compare_rows);
+  reporter.print_ratios("Word-at-a-time versions against strnlen and strncmp", "glibc", word_rows);
+  std::printf("\nKRT_LENGTH and KRT_STRCMP_PROC ran the %s versions.\n", krt_strings_sse2() ? "SSE2" : "word-at-a-time");
   benchmark::Shutdown();
   return 0;
 }

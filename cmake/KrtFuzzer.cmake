@@ -42,7 +42,17 @@ function(krt_fuzzer)
     add_dependencies(${F_NAME} ${F_DEPENDS})
   endif()
   # (not a target, so the emulator that starts test programs is named here)
-  add_test(NAME ${F_NAME}
-    COMMAND ${KRT_EMULATOR} ${fuzzer} ${bound} -print_final_stats=1 ${out}/${F_NAME}_corpus ${F_SEEDS})
+  if(KRT_EMULATED)
+    # The i386 libFuzzer lists folders with the 32-bit readdir, which the
+    # emulator fails with EOVERFLOW on large file systems: the seeds are
+    # named one by one instead.
+    string(REPLACE ";" " " bound "${bound}")
+    add_test(NAME ${F_NAME}
+      COMMAND sh -c "seeds=$(find \"$@\" -type f 2>/dev/null | paste -sd, -); exec ${KRT_EMULATOR} ${fuzzer} ${bound} -print_final_stats=1 \${seeds:+-seed_inputs=\$seeds} ${out}/${F_NAME}_corpus"
+              fuzz ${F_SEEDS})
+  else()
+    add_test(NAME ${F_NAME}
+      COMMAND ${fuzzer} ${bound} -print_final_stats=1 ${out}/${F_NAME}_corpus ${F_SEEDS})
+  endif()
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 400)
 endfunction()

@@ -43,6 +43,9 @@ KRT_BOOLEAN TERMINATION_HasHalted(void);
 /* Called by the exit entry when the program halts on purpose. */
 void TERMINATION_NoteHalt(void);
 
+/* ---- ProgEnv: the program's environment (only its initialisation) ---- */
+void ProgEnv_BEGIN(void);
+
 /* ---- Printf: formats a record of 32-bit arguments into dest ---- */
 void Printf_sprintf(char *dest, uint32_t capacity, const char *format, uint32_t format_length,
                     const void *args, uint32_t args_size);

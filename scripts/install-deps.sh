@@ -18,6 +18,20 @@ PACKAGES=(
   libbenchmark-dev:i386
   libgc-dev:i386
   qemu-user
+  # The Windows samples: mingw-w64 cross compilers, Wine (64-bit, and
+  # 32-bit for hosts that run i386 code natively), an X server, input
+  # and screenshots for the end-to-end tests.
+  gcc-mingw-w64-i686
+  gcc-mingw-w64-x86-64
+  binutils-mingw-w64-i686
+  binutils-mingw-w64-x86-64
+  wine
+  wine64
+  wine32:i386
+  xvfb
+  xdotool
+  x11-apps
+  imagemagick
   pkgconf
 )
 

@@ -55,17 +55,18 @@ void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
 #endif
 }
 
-// Removes a record from the ring, when a workspace is used again.
-void unlink_from_ring(KRT_Coroutine *co) {
-  KRT_Coroutine *main = KRT_MainCoroutine();
-  KRT_Coroutine *p = main;
+// Removes a record from the ring, when a workspace is used again. The ring
+// is the running coroutine's: a program whose start-up made a record of its
+// own current has no other.
+void unlink_from_ring(KRT_Coroutine *running, KRT_Coroutine *co) {
+  KRT_Coroutine *p = running;
   do {
     if (p->next == co) {
       p->next = co->next;
       return;
     }
     p = p->next;
-  } while (p != main);
+  } while (p != nullptr && p != running);
 }
 
 }  // namespace
@@ -94,8 +95,9 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
       top - stack_low < 2048)
     KRT_TRAP_F(KRT_TRAP_coException);
   KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);
-  if (co == KRT_GetCurrent()) KRT_TRAP_F(KRT_TRAP_coException);
-  unlink_from_ring(co);
+  KRT_Coroutine *running = KRT_GetCurrent();  // no ring without one
+  if (running == nullptr || co == running) KRT_TRAP_F(KRT_TRAP_coException);
+  unlink_from_ring(running, co);
   memset(co, 0, sizeof *co);
 
   // The initial frame: the registers the switch pops (all zero, so the
@@ -113,9 +115,8 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
   co->impl[INITIAL_SP] = frame;
   co->impl[STACK_BOTTOM] = reinterpret_cast<void *>(stack_low);
   co->impl[STACK_SIZE] = reinterpret_cast<void *>(top - stack_low);
-  KRT_Coroutine *main = KRT_MainCoroutine();
-  co->next = main->next;
-  main->next = co;
+  co->next = running->next;
+  running->next = co;
   *coroutine = co;
 }
 

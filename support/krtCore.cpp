@@ -62,8 +62,10 @@ void KRT_CopyJmpBuf(KRT_Coroutine *co) {
   }
 }
 
+// Every open stream is written out (the program's files, not only standard
+// output), but the program-end procedures do not run.
 void KRT_ABORT(void) {
-  fflush(stdout);
+  fflush(nullptr);
   _exit(KRT_ABORT_STATUS);
 }
 

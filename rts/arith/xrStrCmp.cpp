@@ -1,7 +1,11 @@
-// String comparison over character arrays, a word at a time. Characters
-// compare unsigned; a text ends at its first NUL or at the end of its array,
-// so a text equals a longer array whose next character is NUL.
+// String comparison over character arrays. Characters compare unsigned; a
+// text ends at its first NUL or at the end of its array, so a text equals a
+// longer array whose next character is NUL. KRT_STRCMP_PROC runs the SSE2
+// version where the processor has it, else the word-at-a-time version.
+#include <emmintrin.h>
+
 #include "krt_rts.h"
+#include "xrStrings.h"
 
 namespace {
 typedef uint32_t __attribute__((may_alias, aligned(1))) word_alias;
@@ -55,6 +59,55 @@ __attribute__((noinline)) int32_t settle_pass(const uint8_t *a, const uint8_t *b
   }
   return 2;
 }
+
+// The verdict of two arrays equal over their first n characters, neither
+// holding a NUL there: the text that goes on is the greater.
+int32_t end_rule(const uint8_t *a, uint32_t a_length, const uint8_t *b, uint32_t b_length, uint32_t n) {
+  if (a_length == b_length) return 0;
+  const uint32_t a_end = (n < a_length && a[n] == 0) ? n : a_length;
+  const uint32_t b_end = (n < b_length && b[n] == 0) ? n : b_length;
+  return a_end < b_end ? -1 : (a_end > b_end ? 1 : 0);
+}
+
+// ---- SSE2 ----
+
+// v shifted down by k bytes (0 <= k < 16), zeros shifted in: SSE2 shifts
+// whole registers by constant byte counts only, so the two 64-bit halves
+// are shifted by bit counts and joined.
+__attribute__((target("sse2"))) inline __m128i shift_down(__m128i v, uint32_t k) {
+  const __m128i high = _mm_srli_si128(v, 8);
+  if (k >= 8) return _mm_srl_epi64(high, _mm_cvtsi32_si128(int(8 * k - 64)));
+  return _mm_or_si128(_mm_srl_epi64(v, _mm_cvtsi32_si128(int(8 * k))),
+                      _mm_sll_epi64(high, _mm_cvtsi32_si128(int(64 - 8 * k))));
+}
+
+// The 16 characters from p on, of an array with left >= 1 characters from
+// p on. An unaligned load touches the aligned chunks of p and of p + 15;
+// when the second holds none of the array, the first alone is read and
+// shifted into place, and the lanes past it hold zeros.
+__attribute__((target("sse2"), no_sanitize_address)) inline __m128i load_head(const uint8_t *p,
+                                                                                uint32_t left) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
+  if (offset == 0 || 16 - offset < left) return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  return shift_down(_mm_load_si128(reinterpret_cast<const __m128i *>(p - offset)), uint32_t(offset));
+}
+
+// 0xFF in every lane where the characters differ or a's is NUL.
+__attribute__((target("sse2"))) inline __m128i stops(__m128i va, __m128i vb) {
+  return _mm_cmpeq_epi8(_mm_and_si128(_mm_cmpeq_epi8(va, vb), va), _mm_setzero_si128());
+}
+
+__attribute__((target("sse2"))) inline uint32_t stop_mask(const uint8_t *a, const uint8_t *b) {
+  const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+  const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+  return uint32_t(_mm_movemask_epi8(stops(va, vb)));
+}
+
+// The verdict at the first stop of a mask for the characters at a and b.
+inline int32_t verdict_at(const uint8_t *a, const uint8_t *b, uint32_t mask) {
+  const uint32_t k = uint32_t(__builtin_ctz(mask));
+  return a[k] == b[k] ? 0 : (a[k] < b[k] ? -1 : 1);
+}
 }  // namespace
 
 extern "C" {
@@ -62,7 +115,7 @@ extern "C" {
 // Four words per pass while 16 characters remain, then single words, then
 // the last characters one by one; then the end rule. Never reads outside
 // either array.
-int32_t KRT_STRCMP_PROC(const char *a_text, uint32_t a_length, const char *b_text,
+int32_t krt_strcmp_word(const char *a_text, uint32_t a_length, const char *b_text,
                         uint32_t b_length) {
   const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text);
   const uint8_t *b = reinterpret_cast<const uint8_t *>(b_text);
@@ -88,12 +141,54 @@ int32_t KRT_STRCMP_PROC(const char *a_text, uint32_t a_length, const char *b_tex
     if (*a != *b) return *a < *b ? -1 : 1;
     if (*a == 0) return 0;
   }
-  // Equal over the shorter array (a and b are now at its end): the text
-  // that goes on is the greater.
-  if (a_length == b_length) return 0;
-  const uint32_t a_end = (n < a_length && *a == 0) ? n : a_length;
-  const uint32_t b_end = (n < b_length && *b == 0) ? n : b_length;
-  return a_end < b_end ? -1 : (a_end > b_end ? 1 : 0);
+  // Equal over the shorter array: the text that goes on is the greater.
+  return end_rule(a - n, a_length, b - n, b_length, n);
+}
+
+// Sixteen characters a time, four vectors per pass while 64 remain, by
+// unaligned loads that lie inside both arrays; the last vector ends at the
+// shorter array's end, overlapping characters known to be equal. Fewer than
+// 16 characters are read with load_head.
+__attribute__((target("sse2"), no_sanitize_address)) int32_t krt_strcmp_sse2(const char *a_text,
+                                                                               uint32_t a_length,
+                                                                               const char *b_text,
+                                                                               uint32_t b_length) {
+  const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text);
+  const uint8_t *b = reinterpret_cast<const uint8_t *>(b_text);
+  const uint32_t n = a_length < b_length ? a_length : b_length;
+  if (n < 16) {
+    if (n == 0) return end_rule(a, a_length, b, b_length, 0);
+    const uint32_t mask =
+        uint32_t(_mm_movemask_epi8(stops(load_head(a, a_length), load_head(b, b_length)))) & ((1u << n) - 1);
+    return mask != 0 ? verdict_at(a, b, mask) : end_rule(a, a_length, b, b_length, n);
+  }
+  uint32_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    const uint8_t *pa = a + i, *pb = b + i;
+    const __m128i v0 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb)));
+    const __m128i v1 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 16)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 16)));
+    const __m128i v2 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 32)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 32)));
+    const __m128i v3 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 48)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 48)));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3))) != 0) break;
+  }
+  for (; n - i >= 16; i += 16) {
+    const uint32_t mask = stop_mask(a + i, b + i);
+    if (mask != 0) return verdict_at(a + i, b + i, mask);
+  }
+  if (i < n) {
+    const uint32_t mask = stop_mask(a + n - 16, b + n - 16);
+    if (mask != 0) return verdict_at(a + n - 16, b + n - 16, mask);
+  }
+  return end_rule(a, a_length, b, b_length, n);
+}
+
+int32_t KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_t b_length) {
+  return krt_use_sse2() ? krt_strcmp_sse2(a, a_length, b, b_length)
+                            : krt_strcmp_word(a, a_length, b, b_length);
 }
 
 int32_t _KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_t b_length)

@@ -1,6 +1,11 @@
 // CAP, string assignment and string length over character arrays. A text ends
-// at its first NUL or at the end of its array.
+// at its first NUL or at the end of its array. KRT_LENGTH runs the SSE2
+// version where the processor has it, else the word-at-a-time version.
+#include <cpuid.h>
+#include <emmintrin.h>
+
 #include "krt_rts.h"
+#include "xrStrings.h"
 
 namespace {
 typedef uint32_t __attribute__((may_alias)) word_alias;
@@ -64,7 +69,7 @@ char *KRT_COPY(const char *src, uint32_t src_length, char *dst, uint32_t dst_len
 // blocks of eight words, four words and single words while that many
 // characters remain before the limit, then the rest byte by byte. Never
 // reads past the array.
-uint32_t KRT_LENGTH(const char *text, uint32_t length) {
+uint32_t krt_length_word(const char *text, uint32_t length) {
   const uint8_t *const start = reinterpret_cast<const uint8_t *>(text);
   const uint8_t *p = start;
   uint32_t left = length;
@@ -94,6 +99,60 @@ uint32_t KRT_LENGTH(const char *text, uint32_t length) {
   }
   for (; left != 0 && *p != 0; left--) p++;
   return uint32_t(p - start);
+}
+
+// Aligned 16-byte chunks only: the first one holds the first character, the
+// last one the last character or the NUL. Bits of the NUL mask below the
+// text's start are shifted out; a NUL found past the array's end counts as
+// the end of the array.
+__attribute__((target("sse2"), no_sanitize_address)) uint32_t krt_length_sse2(const char *text,
+                                                                                uint32_t length) {
+  if (length == 0) return 0;
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
+  const __m128i *chunk = reinterpret_cast<const __m128i *>(text - offset);
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(chunk), zero))) >> offset;
+  uint32_t seen = 16 - uint32_t(offset);  // characters the chunks so far cover
+  if (nuls != 0 || seen >= length) {
+    const uint32_t k = nuls != 0 ? uint32_t(__builtin_ctz(nuls)) : length;
+    return k < length ? k : length;
+  }
+  chunk++;
+  // Four chunks at a time while the fourth still starts inside the array;
+  // the chunk that holds a NUL is then found one by one.
+  while (length - seen > 48) {
+    const __m128i c0 = _mm_load_si128(chunk), c1 = _mm_load_si128(chunk + 1);
+    const __m128i c2 = _mm_load_si128(chunk + 2), c3 = _mm_load_si128(chunk + 3);
+    const __m128i low = _mm_min_epu8(_mm_min_epu8(c0, c1), _mm_min_epu8(c2, c3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) != 0) break;
+    if (length - seen <= 64) return length;
+    chunk += 4;
+    seen += 64;
+  }
+  for (;; chunk++, seen += 16) {
+    nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(chunk), zero)));
+    if (nuls != 0) {
+      const uint32_t k = seen + uint32_t(__builtin_ctz(nuls));
+      return k < length ? k : length;
+    }
+    if (length - seen <= 16) return length;
+  }
+}
+
+int8_t krt_sse2_known = -1;
+
+// CPUID leaf 1, EDX bit 26. __get_cpuid also answers for processors
+// without CPUID.
+KRT_BOOLEAN krt_strings_sse2(void) {
+  if (krt_sse2_known < 0) {
+    unsigned eax, ebx, ecx, edx;
+    krt_sse2_known = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2) != 0;
+  }
+  return KRT_BOOLEAN(krt_sse2_known);
+}
+
+uint32_t KRT_LENGTH(const char *text, uint32_t length) {
+  return krt_use_sse2() ? krt_length_sse2(text, length) : krt_length_word(text, length);
 }
 
 uint32_t _KRT_LENGTH(const char *text, uint32_t length) __attribute__((alias("KRT_LENGTH")));

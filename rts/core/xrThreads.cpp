@@ -10,7 +10,13 @@ int32_t KRT_InitThreads(void) {
   return 0;
 }
 
-void KRT_SetCurrent(KRT_Coroutine *co) { current = co; }
+// A record that is in no ring yet (a start-up's own main record, with its
+// link still NIL) becomes a ring of one, as a lone coroutine is: the
+// coroutine switch and the collector walk the ring from the running one.
+void KRT_SetCurrent(KRT_Coroutine *co) {
+  if (co != nullptr && co->next == nullptr) co->next = co;
+  current = co;
+}
 
 KRT_Coroutine *KRT_GetCurrent(void) { return current; }
 

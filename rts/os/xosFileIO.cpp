@@ -1,12 +1,57 @@
-// Console output of the file layer: raw bytes to the standard output stream.
+// The minimal file layer for simple clients: open in one of three fixed
+// ways, close, seek, and read or write whole blocks, each reporting success
+// as a BOOLEAN; and the console output of the run-time's reports.
 #include <stdio.h>
 
+#include "krt_os.h"
 #include "krt_rts.h"
+
+namespace {
+
+// The handle is written only when the file could be opened.
+KRT_BOOLEAN open_as(KRT_File *file, const char *name, const char *mode) {
+  FILE *f = fopen(name, mode);
+  if (f == nullptr) return 0;
+  *file = f;
+  return 1;
+}
+
+inline FILE *stream(KRT_File file) { return static_cast<FILE *>(file); }
+
+}  // namespace
 
 extern "C" {
 
 void KRT_StdOut(const char *text, uint32_t length) { fwrite(text, 1, length, stdout); }
 
 void KRT_StdOutFlush(void) {}
+
+KRT_BOOLEAN KRT_FileOpenRead(KRT_File *file, const char *name) { return open_as(file, name, "r"); }
+
+// Writing starts a file afresh: a missing file is created, an existing one
+// emptied.
+KRT_BOOLEAN KRT_FileOpenWrite(KRT_File *file, const char *name) {
+  return open_as(file, name, "w");
+}
+
+KRT_BOOLEAN KRT_FileOpenRW(KRT_File *file, const char *name) { return open_as(file, name, "r+"); }
+
+KRT_BOOLEAN KRT_FileClose(KRT_File file) { return fclose(stream(file)) == 0; }
+
+KRT_BOOLEAN KRT_FileSeek(KRT_File file, const int32_t *position, int32_t origin) {
+  return fseek(stream(file), *position, origin) == 0;
+}
+
+// A negative length is no block at all: it fails without touching the
+// buffer or the stream.
+KRT_BOOLEAN KRT_FileRead(KRT_File file, void *buffer, const int32_t *length) {
+  if (*length < 0) return 0;
+  return fread(buffer, 1, size_t(*length), stream(file)) == size_t(*length);
+}
+
+KRT_BOOLEAN KRT_FileWrite(KRT_File file, const void *buffer, const int32_t *length) {
+  if (*length < 0) return 0;
+  return fwrite(buffer, 1, size_t(*length), stream(file)) == size_t(*length);
+}
 
 }  // extern "C"

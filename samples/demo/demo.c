@@ -312,6 +312,8 @@ static void Demo_BEGIN(void) {
   KRT_hline = 110;
   printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
   Demo_Sum();
+  { void demo_lib(void); demo_lib(); }
+  { void demo_os(void); demo_os(); }
   KRT_PROC_OUT_F();
 }
 

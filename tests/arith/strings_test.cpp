@@ -1,10 +1,14 @@
 // CAP, string assignment, string length and string comparison.
 //
-// The word-at-a-time KRT_LENGTH and KRT_STRCMP_PROC (and their second names
-// _KRT_LENGTH and _KRT_STRCMP_PROC) are checked against character-by-character
+// KRT_LENGTH and KRT_STRCMP_PROC (and their second names _KRT_LENGTH and
+// _KRT_STRCMP_PROC), and each of their variants on its own (word at a time;
+// SSE2 where the processor has it), are checked against character-by-character
 // versions written here, on a large seeded set of random arrays. Every array
 // sits at the very end of a heap block of its own, behind a gap that sets its
-// alignment, so a read past the array is reported in the sanitizer build.
+// alignment, so a read past the array is reported in the sanitizer build
+// (the SSE2 variants may read on inside the aligned 16-byte chunk that holds
+// an array's last character, and are exempt; arrays against a page that
+// cannot be read check that they go no further).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "../../rts/arith/xrStrings.h"
 #include "krt_rts.h"
 
 namespace {
@@ -59,6 +67,23 @@ class Fenced {
 };
 
 std::string S(const char *text, size_t length) { return std::string(text, length); }
+
+// ---- Variants ----------------------------------------------------------------
+
+struct Variant {
+  const char *name;
+  uint32_t (*length)(const char *, uint32_t);
+  int32_t (*compare)(const char *, uint32_t, const char *, uint32_t);
+};
+
+// Every variant this processor can run, the entry points first.
+std::vector<Variant> variants() {
+  std::vector<Variant> v = {{"entry", KRT_LENGTH, KRT_STRCMP_PROC},
+                            {"second name", _KRT_LENGTH, _KRT_STRCMP_PROC},
+                            {"word", krt_length_word, krt_strcmp_word}};
+  if (krt_strings_sse2()) v.push_back({"sse2", krt_length_sse2, krt_strcmp_sse2});
+  return v;
+}
 
 // ---- Table cases ----------------------------------------------------------
 
@@ -113,8 +138,9 @@ TEST(Strings, Length) {
   for (const Case &c : cases)
     for (uint32_t offset = 0; offset < 8; offset++) {
       Fenced a(c.array.substr(0, c.limit), offset);
-      EXPECT_EQ(KRT_LENGTH(a.data(), c.limit), c.expected) << '"' << c.array << "\" at offset " << offset;
-      EXPECT_EQ(_KRT_LENGTH(a.data(), c.limit), c.expected) << '"' << c.array << "\" at offset " << offset;
+      for (const Variant &v : variants())
+        EXPECT_EQ(v.length(a.data(), c.limit), c.expected)
+            << v.name << " \"" << c.array << "\" at offset " << offset;
     }
 }
 
@@ -144,9 +170,10 @@ TEST(Strings, Compare) {
       Fenced a(c.a, offset), b(c.b, (offset * 3 + 1) & 7);
       const uint32_t la = uint32_t(c.a.size()), lb = uint32_t(c.b.size());
       SCOPED_TRACE("\"" + c.a + "\" and \"" + c.b + "\" at offset " + std::to_string(offset));
-      EXPECT_EQ(KRT_STRCMP_PROC(a.data(), la, b.data(), lb), c.expected);
-      EXPECT_EQ(KRT_STRCMP_PROC(b.data(), lb, a.data(), la), -c.expected);
-      EXPECT_EQ(_KRT_STRCMP_PROC(a.data(), la, b.data(), lb), c.expected);
+      for (const Variant &v : variants()) {
+        EXPECT_EQ(v.compare(a.data(), la, b.data(), lb), c.expected) << v.name;
+        EXPECT_EQ(v.compare(b.data(), lb, a.data(), la), -c.expected) << v.name;
+      }
     }
 }
 
@@ -261,10 +288,11 @@ std::string describe(const std::string &s, uint32_t offset) {
   return out;
 }
 
-TEST(Strings, WordAtATimeAgreesWithCharacterByCharacter) {
+TEST(Strings, EveryVariantAgreesWithCharacterByCharacter) {
   const uint32_t seed = 20240611;
   const uint32_t case_count = 1000000;
   Generator gen(seed);
+  const std::vector<Variant> all = variants();
   int failures = 0;
   for (uint32_t n = 0; n < case_count && failures < 10; n++) {
     const auto alphabet = Generator::Alphabet(gen.below(Generator::kAlphabets));
@@ -281,20 +309,56 @@ TEST(Strings, WordAtATimeAgreesWithCharacterByCharacter) {
     const int32_t ba = ref_strcmp(b.bytes(), lb, a.bytes(), la);
     const int32_t a_limit = ref_strcmp(a.bytes(), limit, b.bytes(), lb);
 
-    const bool ok = KRT_LENGTH(a.data(), la) == len_a && _KRT_LENGTH(a.data(), la) == len_a &&
-                    KRT_LENGTH(a.data(), limit) == len_limit &&
-                    KRT_STRCMP_PROC(a.data(), la, b.data(), lb) == ab &&
-                    _KRT_STRCMP_PROC(a.data(), la, b.data(), lb) == ab &&
-                    KRT_STRCMP_PROC(b.data(), lb, a.data(), la) == ba &&
-                    KRT_STRCMP_PROC(a.data(), limit, b.data(), lb) == a_limit;
-    if (!ok) {
-      failures++;
-      ADD_FAILURE() << "case " << n << " (seed " << seed << "), limit " << limit << "\n a " << describe(sa, oa)
-                    << "\n b " << describe(sb, ob) << "\n length " << KRT_LENGTH(a.data(), la) << " expected "
-                    << len_a << ", compare " << KRT_STRCMP_PROC(a.data(), la, b.data(), lb) << " expected " << ab
-                    << ", reversed " << KRT_STRCMP_PROC(b.data(), lb, a.data(), la) << " expected " << ba;
+    for (const Variant &v : all) {
+      const bool ok = v.length(a.data(), la) == len_a && v.length(a.data(), limit) == len_limit &&
+                      v.compare(a.data(), la, b.data(), lb) == ab && v.compare(b.data(), lb, a.data(), la) == ba &&
+                      v.compare(a.data(), limit, b.data(), lb) == a_limit;
+      if (!ok) {
+        failures++;
+        ADD_FAILURE() << v.name << ": case " << n << " (seed " << seed << "), limit " << limit << "\n a "
+                      << describe(sa, oa) << "\n b " << describe(sb, ob) << "\n length "
+                      << v.length(a.data(), la) << " expected " << len_a << ", compare "
+                      << v.compare(a.data(), la, b.data(), lb) << " expected " << ab << ", reversed "
+                      << v.compare(b.data(), lb, a.data(), la) << " expected " << ba;
+      }
     }
   }
+}
+
+// Arrays that end where a page that cannot be read begins, and arrays that
+// start where one ends: every length up to 80 at the end, at each of the 16
+// alignments at the start, with and without a NUL, must be measured and
+// compared without a fault.
+TEST(Strings, ArraysBesidePagesThatCannotBeRead) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  uint8_t *map = static_cast<uint8_t *>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(map, page, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(map + 2 * page, page, PROT_NONE), 0);
+  uint8_t *const start = map + page, *const end = map + 2 * page;
+  memset(start, 'q', page);
+  const std::vector<Variant> all = variants();
+  for (uint32_t length = 0; length <= 80; length++)
+    for (int nul = 0; nul < 2; nul++) {
+      // At the end of the readable page.
+      char *a = reinterpret_cast<char *>(end - length);
+      memset(a, 'q', length);
+      if (nul && length > 0) a[length / 2] = '\0';
+      const uint32_t expected = nul && length > 0 ? length / 2 : length;
+      // At the start of the readable page, 0 to 15 bytes in.
+      for (uint32_t offset = 0; offset < 16; offset++) {
+        char *b = reinterpret_cast<char *>(start + offset);
+        memcpy(b, a, length);
+        for (const Variant &v : all) {
+          EXPECT_EQ(v.length(a, length), expected) << v.name << " " << length;
+          EXPECT_EQ(v.length(b, length), expected) << v.name << " " << length;
+          EXPECT_EQ(v.compare(a, length, b, length), 0) << v.name << " " << length;
+          EXPECT_EQ(v.compare(b, length, a, length), 0) << v.name << " " << length;
+        }
+      }
+      memset(start, 'q', 16 + 80);
+    }
+  munmap(map, 3 * page);
 }
 
 }  // namespace

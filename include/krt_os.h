@@ -1,0 +1,175 @@
+/* Entry points of the operating-system interface: files, directories and
+ * the file system, time and process services, date arithmetic, environment,
+ * program execution and the terminal. None of them raises: each returns a
+ * result code, a BOOLEAN or an empty result. */
+#ifndef KRT_OS_H
+#define KRT_OS_H
+
+#include "krt_types.h"
+
+KRT_EXTERN_C_BEGIN
+
+/* A file handle is the system library's stream pointer, opaque to clients. */
+typedef void *KRT_File;
+
+/* ---- xosFiles ----
+ * Every operation but opening returns 0 or the platform's error number. */
+extern uint32_t KRT_fAccessRead;  /* 1 */
+extern uint32_t KRT_fAccessWrite; /* 2 */
+extern uint32_t KRT_fModeNew;     /* 4: create, or empty an existing file */
+extern uint32_t KRT_fModeText;    /* 8 */
+extern uint32_t KRT_fModeRaw;     /* 16 */
+
+/* Open results, numbered as the ISO library's ChanConsts numbers them. */
+enum {
+  KRT_fOpened = 0,
+  KRT_fTooManyOpen = 3,
+  KRT_fNoPermission = 5,
+  KRT_fNoRoom = 6,
+  KRT_fNoSuchFile = 7,
+  KRT_fWrongFileType = 9,
+  KRT_fNoMixedOps = 12,
+  KRT_fOtherProblem = 14
+};
+
+KRT_BOOLEAN KRT_IsMixAllowed(void);
+int32_t KRT_fOpen(KRT_File *file, const char *name, uint32_t flags);
+int32_t KRT_fClose(KRT_File *file);
+int32_t KRT_fRead(KRT_File file, void *buffer, uint32_t length, uint32_t *count);
+int32_t KRT_fWrite(KRT_File file, const void *buffer, uint32_t length, uint32_t *count);
+/* 1 when the target does not fit 32 bits; the stream is then left alone. */
+int32_t KRT_fSeek(KRT_File file, KRT_INT64 *position, int32_t origin);
+int32_t KRT_fTell(KRT_File file, KRT_INT64 *position);
+int32_t KRT_fSize(KRT_File file, KRT_INT64 *size);
+int32_t KRT_fFlush(KRT_File file);
+int32_t KRT_fChSize(KRT_File file);
+int32_t KRT_fGetStd(KRT_File *file, int32_t which);
+int32_t KRT_fSetStd(KRT_File file, int32_t which);
+int32_t KRT_fGetFileType(KRT_File file);
+void KRT_fGetXAttrs(KRT_File file, uint32_t *attributes);
+void KRT_fSetXAttrs(KRT_File file, uint32_t attributes);
+
+/* ---- xosFileIO: TRUE for success ---- */
+KRT_BOOLEAN KRT_FileOpenRead(KRT_File *file, const char *name);
+KRT_BOOLEAN KRT_FileOpenWrite(KRT_File *file, const char *name);
+KRT_BOOLEAN KRT_FileOpenRW(KRT_File *file, const char *name);
+KRT_BOOLEAN KRT_FileClose(KRT_File file);
+KRT_BOOLEAN KRT_FileSeek(KRT_File file, const int32_t *position, int32_t origin);
+KRT_BOOLEAN KRT_FileRead(KRT_File file, void *buffer, const int32_t *length);
+KRT_BOOLEAN KRT_FileWrite(KRT_File file, const void *buffer, const int32_t *length);
+
+/* ---- xosDirs ---- */
+#define KRT_DIR_MAGIC 0xCAFECAFEu
+#define KRT_DIR_NAME_SIZE 1016
+
+typedef struct KRT_DirSearch {
+  uint32_t dir;
+  uint32_t magic;
+  char name[KRT_DIR_NAME_SIZE];
+  uint32_t nameLen;
+  int32_t size;
+  KRT_DateTime stamp1;
+  KRT_DateTime stamp2;
+  KRT_BOOLEAN isDir;
+  KRT_BOOLEAN done;
+} KRT_DirSearch;
+
+void KRT_DirOpen(KRT_DirSearch *search, const char *path);
+void KRT_DirNext(KRT_DirSearch *search);
+void KRT_DirClose(KRT_DirSearch *search);
+void KRT_DirGetName(KRT_DirSearch *search, char *name, uint32_t length);
+uint32_t KRT_GetCDNameLength(void);
+void KRT_GetCDName(char *name, uint32_t length);
+KRT_BOOLEAN KRT_SetCD(const char *path);
+KRT_BOOLEAN KRT_CreateDirectory(const char *path);
+KRT_BOOLEAN KRT_RemoveDirectory(const char *path);
+
+/* ---- xosFS ---- */
+KRT_BOOLEAN KRT_Exists(const char *path);
+void KRT_ModifyTime(const char *path, int32_t *time, KRT_BOOLEAN *exists);
+int32_t KRT_Remove(const char *path);
+int32_t KRT_Rename(const char *from, const char *to);
+void KRT_FullName(char *out, uint32_t length, const char *name);
+/* Drives and labels do not exist here: each returns 38 (ENOSYS). */
+int32_t KRT_GetDrive(uint32_t *drive);
+int32_t KRT_SetDrive(uint32_t drive);
+int32_t KRT_GetDriveCDNameLength(uint32_t drive, uint32_t *length);
+int32_t KRT_GetDriveCDName(uint32_t drive, char *name, uint32_t length);
+int32_t KRT_GetLabel(uint32_t drive, char *label, uint32_t length);
+void KRT_SetFileTime(const char *path, int32_t time);
+
+/* ---- xosTime ---- */
+KRT_BOOLEAN KRT_CanGetTime(void);
+KRT_BOOLEAN KRT_CanSetTime(void);
+void KRT_GetTime(KRT_DateTime *now);
+void KRT_SetTime(const KRT_DateTime *time);
+void KRT_UnpackTime(int32_t time, KRT_DateTime *unpacked);
+uint32_t KRT_FracsPerSec(void);
+
+/* ---- krtLib ---- */
+int32_t KRT_Time(void);
+int32_t KRT_Clock(void);
+KRT_File KRT_FDup(KRT_File file, const char *mode);
+int32_t KRT_FDup2(KRT_File file, KRT_File *target);
+int32_t KRT_ChSize(KRT_File file, int32_t length);
+/* Runs path with argv (NULL-terminated, argv[0] the program name): in place
+ * of this program when overlay is non-zero, else as a child that is waited
+ * for (KRT_spawnv with mode 0). */
+int32_t KRT_exec(const char *path, char *const *argv, int32_t overlay);
+/* Starts path as a child and waits for it: its exit status, 128 + the
+ * signal number when a signal ended it, or -1 with errno set when it could
+ * not be started. Mode 0 is the only mode. */
+int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv);
+int32_t KRT_GetFileType(KRT_File file);
+void KRT_SetFileModes(KRT_File file, uint32_t modes);
+
+/* ---- xosTimeOps: the proleptic Gregorian calendar ---- */
+uint32_t KRT_TimeDayNum(uint32_t year, uint32_t month, uint32_t day);
+int32_t KRT_TimeCompare(KRT_DateTime a, KRT_DateTime b);
+uint32_t KRT_TimeDayInt(KRT_DateTime a, KRT_DateTime b);
+uint32_t KRT_TimeSecInt(KRT_DateTime a, KRT_DateTime b);
+void KRT_TimeDayAdd(KRT_DateTime t, uint32_t days, KRT_DateTime *result);
+void KRT_TimeSecAdd(KRT_DateTime t, uint32_t seconds, KRT_DateTime *result);
+
+/* ---- xosEnv ---- */
+uint32_t KRT_EnvStringLength(const char *name);
+void KRT_EnvString(const char *name, char *value, uint32_t length);
+const char *KRT_GetProgramName(void);
+
+/* ---- xosExec ----
+ * KRT_Execute splits args in place into at most KRT_EXEC_MAX_WORDS words;
+ * a text of more words runs nothing and returns E2BIG. */
+#define KRT_EXEC_MAX_WORDS 254
+int32_t KRT_Execute(const char *path, char *args, int32_t overlay, int32_t *status);
+int32_t KRT_Command(const char *command, int32_t *status);
+
+/* ---- ProgExec: open arrays travel as address and element count ---- */
+KRT_BOOLEAN ProgExec_Execute(const char *program, uint32_t program_length, const char *args,
+                             uint32_t args_length, int32_t *exit_code);
+KRT_BOOLEAN ProgExec_Command(const char *command, uint32_t command_length, int32_t *status);
+void ProgExec_BEGIN(void);
+
+/* ---- xosTTY: the controlling terminal, "/dev/tty" ---- */
+int32_t KRT_InitTTY(void);
+int32_t KRT_ttyReadNE(char *buffer, uint32_t size, uint32_t *count);
+int32_t KRT_ttyReadLE(char *buffer, uint32_t size, uint32_t *count);
+int32_t KRT_ttyWrite(const void *data, uint32_t length);
+
+/* ---- Layout checks (32-bit x86) ---- */
+#if defined(__i386__)
+KRT_STATIC_ASSERT(sizeof(KRT_File) == 4, file_handle_is_one_word);
+KRT_STATIC_ASSERT(sizeof(KRT_DateTime) == 36, datetime_size);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, magic) == 4, dirsearch_magic);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, name) == 8, dirsearch_name);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, nameLen) == 1024, dirsearch_namelen);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, size) == 1028, dirsearch_size_field);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, stamp1) == 1032, dirsearch_stamp1);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, stamp2) == 1068, dirsearch_stamp2);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, isDir) == 1104, dirsearch_isdir);
+KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, done) == 1105, dirsearch_done);
+KRT_STATIC_ASSERT(sizeof(KRT_DirSearch) == 1108, dirsearch_size);
+#endif
+
+KRT_EXTERN_C_END
+
+#endif

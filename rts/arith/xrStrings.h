@@ -1,0 +1,32 @@
+// The variants behind KRT_LENGTH and KRT_STRCMP_PROC, for the module pair
+// xrStrings/xrStrCmp and for the tests that check each variant on its own.
+// The entry points choose once, on their first call: SSE2 when the
+// processor has it, else the word-at-a-time versions.
+#ifndef KRT_XRSTRINGS_H
+#define KRT_XRSTRINGS_H
+
+#include "krt_types.h"
+
+KRT_EXTERN_C_BEGIN
+
+// Whether the processor has SSE2 (asked once; krt_sse2_known is -1 until
+// then). krt_use_sse2 is the check the entry points make on every call.
+KRT_BOOLEAN krt_strings_sse2(void);
+extern int8_t krt_sse2_known;
+static inline KRT_BOOLEAN krt_use_sse2(void) {
+  return __builtin_expect(krt_sse2_known >= 0, 1) ? KRT_BOOLEAN(krt_sse2_known) : krt_strings_sse2();
+}
+
+// Word at a time: never reads outside the arrays.
+uint32_t krt_length_word(const char *text, uint32_t length);
+int32_t krt_strcmp_word(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
+
+// SSE2, 16 characters at a time. They read past an array only inside an
+// aligned 16-byte chunk that holds part of it, so never a page the array
+// does not touch. Call them only when krt_strings_sse2() is TRUE.
+uint32_t krt_length_sse2(const char *text, uint32_t length);
+int32_t krt_strcmp_sse2(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
+
+KRT_EXTERN_C_END
+
+#endif

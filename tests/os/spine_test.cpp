@@ -1,0 +1,38 @@
+// Two ends of a program that files make visible: an unhandled exception
+// must still write out every open stream (without running the program-end
+// procedures), and a start-up of the program's own, with its own main
+// record, must give a working coroutine ring.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "child.h"
+#include "krt_services.h"
+#include "os_util.h"
+
+TEST(ProgramEnd, UnhandledExceptionWritesOutEveryStream) {
+  TempDir dir;
+  const ChildResult r = run_program("trap_files", {dir.path()});
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+  EXPECT_EQ(r.out.rfind("pending standard output\n#RTS: unhandled exception #6: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("program-end procedure ran"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(dir / "plain"), "written with fputs");
+  EXPECT_EQ(read_file(dir / "layer"), "written with KRT_fWrite");
+  EXPECT_EQ(read_file(dir / "simple"), "short");
+}
+
+TEST(ProgramStart, OwnMainRecordBecomesARingOfOne) {
+  const ChildResult r = run_program("own_startup");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "ring closed 1, 2 records\n"
+            "kept object 4242, 1 objects\n"
+            "worker runs\n"
+            "back\n");
+}
+
+TEST(ProgramStart, NoCurrentRecordEndsInATrapNotACrash) {
+  const ChildResult r = run_program("own_startup", {"none"});
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+  EXPECT_EQ(r.out.rfind("\n#RTS: unhandled exception #13", 0), 0u) << r.out;
+}
