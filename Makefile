@@ -92,3 +92,13 @@ bench: deps $(BENCH_BUILD)/build.ninja
 
 clean:
 	rm -rf build build-san build-emu build-san-emu $(BENCH_BUILD)
+
+# `make install PREFIX=DIR` installs headers, archives, pkg-config file and
+# CMake package under DIR; `make package` builds the Debian package
+# (build/krt-dev_<version>_i386.deb).
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+package: build
+	cd $(BUILD) && cpack -G DEB

@@ -7,7 +7,10 @@ function(krt_library name dir)
        ${PROJECT_SOURCE_DIR}/${dir}/*.c
        ${PROJECT_SOURCE_DIR}/${dir}/*.S)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+    $<INSTALL_INTERFACE:${KRT_INSTALL_INCLUDEDIR}>)
   # The libraries are linked statically into the program: nothing needs to
   # be exported from it, so globals and calls go direct instead of through
   # the position-independent indirection tables.

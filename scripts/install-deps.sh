@@ -37,6 +37,7 @@ PACKAGES=(
   libx11-dev:i386
   x11-utils
   imagemagick
+  pkgconf
 )
 
 SUDO=""
