@@ -10,8 +10,10 @@ KRT_EXTERN_C_BEGIN
 /* ---- COROUTINES: a COROUTINE is the address of its KRT_Coroutine ---- */
 typedef KRT_Coroutine *COROUTINES_COROUTINE;
 
+/* Smallest stack a coroutine gets: room for a few frames and a raise. */
+#define COROUTINES_MIN_STACK 2048
 /* Smallest workspace that holds a coroutine record and a usable stack. */
-#define COROUTINES_MIN_WORKSPACE (sizeof(KRT_Coroutine) + 2048)
+#define COROUTINES_MIN_WORKSPACE (sizeof(KRT_Coroutine) + COROUTINES_MIN_STACK)
 
 void COROUTINES_BEGIN(void);
 void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,

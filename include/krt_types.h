@@ -57,7 +57,10 @@ enum {
   KRT_TRAP_typeCast = 19,
   KRT_TRAP_userBreak = 20,
   KRT_TRAP_unloadedDLL = 21,
-  KRT_TRAP_stackOverflow = 22
+  KRT_TRAP_stackOverflow = 22,
+  /* The last of the language's exceptions; the run-time system's own follow. */
+  KRT_TRAP_LAST_ISO = KRT_TRAP_exException,
+  KRT_TRAP_LAST = KRT_TRAP_stackOverflow
 };
 
 /* ---- Exceptions ---- */
@@ -69,6 +72,9 @@ typedef struct KRT_XSource {
 } KRT_XSource;
 
 enum { KRT_XARMED = 0, KRT_XRAISED = 1, KRT_XOFFSTATE = 2, KRT_XONSTATE = 3 };
+/* What the frame's _setjmp returns: 0 when the block is entered, then the
+ * jump code of the transfer back into it. */
+enum { KRT_XJUMP_RETRY = 1, KRT_XJUMP_RAISED = 2 };
 
 typedef struct KRT_XHandler {
   uint16_t state;

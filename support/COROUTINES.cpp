@@ -5,6 +5,7 @@
 // other one where it last switched away.
 #include <string.h>
 
+#include "krtSupport.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
 
@@ -12,8 +13,6 @@
 #include <sanitizer/common_interface_defs.h>
 #define KRT_ASAN 1
 #endif
-
-extern "C" void krt_switch_stack(void **save, void *resume);
 
 namespace {
 
@@ -92,7 +91,7 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
   const uintptr_t stack_low = align_up(record + sizeof(KRT_Coroutine));
   const uintptr_t top = (start + size) & ~uintptr_t(15);
   if (workspace == nullptr || body == nullptr || start + size < start || top < stack_low ||
-      top - stack_low < 2048)
+      top - stack_low < COROUTINES_MIN_STACK)
     KRT_TRAP_F(KRT_TRAP_coException);
   KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);
   KRT_Coroutine *running = KRT_GetCurrent();  // no ring without one

@@ -71,7 +71,7 @@ void M2EXCEPTION_BEGIN(void) { EXCEPTIONS_BEGIN(); }
 
 KRT_BOOLEAN M2EXCEPTION_IsM2Exception(void) {
   KRT_XHandler *f = handling_frame();
-  return f != nullptr && f->source == KRT_rtsSource && uint32_t(f->source->number) <= 14;
+  return f != nullptr && f->source == KRT_rtsSource && uint32_t(f->source->number) <= KRT_TRAP_LAST_ISO;
 }
 
 uint32_t M2EXCEPTION_M2Exception(void) {

@@ -1,4 +1,5 @@
 // Whether the program is ending, and whether it ended by halting.
+#include "krtSupport.h"
 #include "krt_iso.h"
 
 namespace {
@@ -19,7 +20,6 @@ void TERMINATION_NoteHalt(void) {
   terminating = true;
 }
 
-// Called when the program-end procedures start.
 void krt_note_terminating(void) { terminating = true; }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "krtSupport.h"
 #include "krt_rts.h"
 
 extern "C" {
@@ -174,8 +175,6 @@ void KRT_FINALLY(KRT_PROC proc) { register_final(proc); }
 
 // Called by the start-up's exit hook. A procedure may register further ones
 // while it runs; they run too.
-void krt_note_terminating(void);
-
 void krt_run_final_procs(void) {
   krt_note_terminating();
   while (final_count > 0) final_procs[--final_count]();

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "krtSupport.h"
 #include "krt_rts.h"
 
 extern "C" {
@@ -10,8 +11,6 @@ extern "C" {
 // Set by the dynamic loader: the stack pointer at process entry, above every
 // frame of the program.
 extern void *__libc_stack_end;
-
-void krt_run_final_procs(void);
 
 static KRT_Coroutine main_coroutine;
 static bool started = false;

@@ -10,20 +10,20 @@ static EXCEPTIONS_ExceptionSource rts = nullptr;
 static EXCEPTIONS_ExceptionSource assert_source = nullptr;
 static bool initialised = false;
 
-enum { XEXCEPTIONS_Fault = 14 };
+enum { XEXCEPTIONS_Fault = KRT_TRAP_exException };
 
 // Each message's length counts its NUL.
 #define FAULT(text) EXCEPTIONS_RAISE(rts, XEXCEPTIONS_Fault, text, sizeof(text))
 
 KRT_BOOLEAN XEXCEPTIONS_IsRTSException(void) {
-  return EXCEPTIONS_IsCurrentSource(rts) && EXCEPTIONS_CurrentNumber(rts) > 14;
+  return EXCEPTIONS_IsCurrentSource(rts) && EXCEPTIONS_CurrentNumber(rts) > KRT_TRAP_LAST_ISO;
 }
 
 uint32_t XEXCEPTIONS_RTSException(void) {
   if (!EXCEPTIONS_IsExceptionalExecut()) FAULT("Not an exceptional execution");
   if (!EXCEPTIONS_IsCurrentSource(rts)) FAULT("Not an RTS exception source");
   const uint32_t n = EXCEPTIONS_CurrentNumber(rts);
-  if (n <= 14) FAULT("Not an RTS exception");
+  if (n <= KRT_TRAP_LAST_ISO) FAULT("Not an RTS exception");
   switch (n) {
     case KRT_TRAP_guard: return 0;
     case KRT_TRAP_noMemory: return 1;

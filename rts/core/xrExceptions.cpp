@@ -35,6 +35,7 @@ static const char *const trap_texts[] = {
     "stack overflow",
 };
 enum { TRAP_TEXT_COUNT = sizeof trap_texts / sizeof trap_texts[0] };
+static_assert(TRAP_TEXT_COUNT == KRT_TRAP_LAST + 1, "one text for every trap number");
 
 // Appends `text` at *pos while *pos is below `limit`.
 static void append(char *buffer, uint32_t *pos, uint32_t limit, const char *text) {
@@ -108,7 +109,7 @@ static KRT_NORETURN void doRaise(KRT_XSource *source) {
   frame->source = source;
   frame->state = KRT_XRAISED;
   KRT_HIS_RESTORE(frame->saved_depth);
-  KRT_longjmp(frame->jump_buffer, 2);
+  KRT_longjmp(frame->jump_buffer, KRT_XJUMP_RAISED);
 }
 
 // Where the raising entry's own return address lies: its frame pointer plus
@@ -155,7 +156,7 @@ void KRT_XRETRY(void) {
   frame->state = KRT_XARMED;
   KRT_HIS_RESTORE(frame->saved_depth);
   frame->source = nullptr;
-  KRT_longjmp(frame->jump_buffer, 1);
+  KRT_longjmp(frame->jump_buffer, KRT_XJUMP_RETRY);
 }
 
 void KRT_XREMOVE(void) {

@@ -12,6 +12,14 @@ static uint32_t total_time = 0;            // clock ticks
 
 enum { RECURSIVE = 2, ACTIVE = 1 };
 
+// Depths: the depth counts every activation, but only the first
+// KRT_HISTORY_SIZE have an entry. Entering, leaving and the stack scan note
+// the caller's line in every entry; restoring and printing note and restore
+// it only below the two deepest entries, as the history has always done.
+static inline bool has_entry(int d) { return d >= 0 && d < KRT_HISTORY_SIZE; }
+static inline bool has_caller(int d) { return d >= 1 && d <= KRT_HISTORY_SIZE; }
+static inline bool keeps_line(int d) { return d >= 1 && d <= KRT_HISTORY_SIZE - 2; }
+
 // The line where the caller of the innermost activation stands now.
 static inline void save_caller_line(KRT_Coroutine *co, int d) {
   co->history[d - 1].line = int16_t(KRT_hline);
@@ -20,8 +28,8 @@ static inline void save_caller_line(KRT_Coroutine *co, int d) {
 static inline void enter(KRT_Coroutine *co, const char *name, int32_t line,
                          KRT_ProfileRec *record) {
   const int d = co->history_depth;
-  if (d >= 1 && d <= 256) save_caller_line(co, d);
-  if (d >= 0 && d <= 255) {
+  if (has_caller(d)) save_caller_line(co, d);
+  if (has_entry(d)) {
     KRT_HisEntry &e = co->history[d];
     e.name = name;
     e.line = int16_t(line);
@@ -54,11 +62,11 @@ void KRT_PROC_OUT_F(void) {
   KRT_Coroutine *co = KRT_GetCurrent();
   const int d = co->history_depth - 1;
   co->history_depth = int16_t(d);
-  if (d >= 0 && d <= 255) {
+  if (has_entry(d)) {
     KRT_HisEntry &e = co->history[d];
     if (e.profile != nullptr && e.flags != RECURSIVE) e.profile->flags &= uint16_t(~ACTIVE);
   }
-  if (d >= 1 && d <= 254) KRT_hline = co->history[d - 1].line;
+  if (keeps_line(d)) KRT_hline = co->history[d - 1].line;
 }
 
 void KRT_HIS_SAVE(int16_t *depth) { *depth = KRT_GetCurrent()->history_depth; }
@@ -66,18 +74,18 @@ void KRT_HIS_SAVE(int16_t *depth) { *depth = KRT_GetCurrent()->history_depth; }
 void KRT_HIS_RESTORE(int16_t saved) {
   KRT_Coroutine *co = KRT_GetCurrent();
   const int d = co->history_depth;
-  if (d >= 1 && d <= 254) save_caller_line(co, d);
+  if (keeps_line(d)) save_caller_line(co, d);
   co->history_depth = saved;
-  if (saved >= 1 && saved <= 254) KRT_hline = co->history[saved - 1].line;
+  if (keeps_line(saved)) KRT_hline = co->history[saved - 1].line;
 }
 
 void KRT_show_history(void) {
   KRT_Coroutine *co = KRT_GetCurrent();
   int d = co->history_depth;
-  if (d >= 1 && d <= 254) save_caller_line(co, d);
-  if (d > 255) {
+  if (keeps_line(d)) save_caller_line(co, d);
+  if (d >= KRT_HISTORY_SIZE) {
     printf("History stack was truncated - not enough room.\n");
-    d = 256;
+    d = KRT_HISTORY_SIZE;
   }
   while (d > 0) {
     d--;
@@ -93,11 +101,11 @@ void KRT_Profiler_clock(void) {
   KRT_Coroutine *co = KRT_GetCurrent();
   if (co != nullptr) {
     const int d = co->history_depth;
-    for (int i = 0; i < d && i <= 255; i++) {
+    for (int i = 0; i < d && has_entry(i); i++) {
       const KRT_HisEntry &e = co->history[i];
       if (e.profile != nullptr && e.flags != RECURSIVE) e.profile->total_ticks++;
     }
-    if (d >= 1 && d <= 256 && co->history[d - 1].profile != nullptr)
+    if (has_caller(d) && co->history[d - 1].profile != nullptr)
       co->history[d - 1].profile->self_ticks++;
   }
   total_time++;

@@ -7,7 +7,7 @@
 extern "C" {
 
 static inline void record(KRT_Coroutine *co, uint32_t address) {
-  if (co->trace_count <= 255) co->trace[co->trace_count] = reinterpret_cast<void *>(address);
+  if (co->trace_count < KRT_TRACE_SIZE) co->trace[co->trace_count] = reinterpret_cast<void *>(address);
   co->trace_count = int16_t(co->trace_count + 1);
 }
 

@@ -1,0 +1,21 @@
+// What the files of the support layer share among themselves and nobody
+// else calls: the program-end hook, the termination flag and the stack switch.
+#pragma once
+
+#include "krt_types.h"
+
+extern "C" {
+
+// Runs the procedures registered with KRT_FINALEXE and KRT_FINALLY, last
+// registered first (krtCore.cpp); the start-up hands it to atexit.
+void krt_run_final_procs(void);
+
+// Notes that the program-end procedures have started (TERMINATION.cpp).
+void krt_note_terminating(void);
+
+// Saves the callee-saved registers on the running stack, stores the stack
+// pointer in *save and resumes the stack whose saved pointer is `resume`
+// (krtSwitch.S).
+void krt_switch_stack(void **save, void *resume);
+
+}  // extern "C"
