@@ -8,14 +8,7 @@
 #include "xrStrings.h"
 
 namespace {
-typedef uint32_t __attribute__((may_alias, aligned(1))) word_alias;
-
-inline uint32_t load_word(const uint8_t *p) { return *reinterpret_cast<const word_alias *>(p); }
-
-constexpr uint32_t kOnes = 0x01010101u, kHighs = 0x80808080u;
-
-// Bit 7 of each byte that is NUL (exact for the lowest NUL byte of the word).
-inline uint32_t nul_bytes(uint32_t w) { return (w - kOnes) & ~w & kHighs; }
+using namespace krt_words;
 
 // The verdict of two words known to differ, from their lowest byte up.
 inline int32_t compare_bytes(uint32_t wa, uint32_t wb) {

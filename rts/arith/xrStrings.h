@@ -29,4 +29,19 @@ int32_t krt_strcmp_sse2(const char *a, uint32_t a_length, const char *b, uint32_
 
 KRT_EXTERN_C_END
 
+#ifdef __cplusplus
+// The word-at-a-time helpers both modules use. A word may be read at any
+// address (the arrays are character arrays) and alias any type.
+namespace krt_words {
+typedef uint32_t __attribute__((may_alias, aligned(1))) word_alias;
+
+inline uint32_t load_word(const uint8_t *p) { return *reinterpret_cast<const word_alias *>(p); }
+
+constexpr uint32_t kOnes = 0x01010101u, kHighs = 0x80808080u;
+
+// Bit 7 of each byte that is NUL (exact for the lowest NUL byte of the word).
+inline uint32_t nul_bytes(uint32_t w) { return (w - kOnes) & ~w & kHighs; }
+}  // namespace krt_words
+#endif
+
 #endif
