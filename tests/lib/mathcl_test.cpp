@@ -116,8 +116,9 @@ TEST_F(MathCL, AgreesWithTheCLibrary) {
     ASSERT_TRUE(near(MathCL_log(l(z), base), std::log(z) / std::log(base))) << z;
     ASSERT_NEAR(MathCL_abs(l(z)), std::abs(z), 1e-15 * std::abs(z));
     const cd w(u(rng), u(rng));
-    if (std::abs(w.real()) > 0.05 && std::abs(w.imag()) > 0.05)
+    if (std::abs(w.real()) > 0.05 && std::abs(w.imag()) > 0.05) {
       ASSERT_TRUE(near(MathCL_arctan2(l(z), l(w)), std::atan(z / w))) << z << w;
+    }
   }
 }
 

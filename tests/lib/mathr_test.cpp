@@ -183,7 +183,9 @@ TEST_F(MathR, AgreesWithLibm) {
   for (int k = 0; k < 3000; k++) {
     const float b = d.in(1e-45f, 3e38f), p = d.in(-300, 300), x = d.any(), y = d.any();
     ASSERT_TRUE(same(MathR_power(b, p), real(pow(double(b), double(p))))) << b << " " << p;
-    if (x != 0 || y != 0) ASSERT_LE(ulps(MathR_arctan2(x, y), real(atan2(double(y), double(x)))), 1u) << x << " " << y;
+    if (x != 0 || y != 0) {
+      ASSERT_LE(ulps(MathR_arctan2(x, y), real(atan2(double(y), double(x)))), 1u) << x << " " << y;
+    }
     const float r = d.any();
     ASSERT_EQ(MathR_round(r), float(floor(double(r) + 0.5))) << r;
   }
