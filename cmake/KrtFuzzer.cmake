@@ -1,58 +1,51 @@
-# krt_fuzzer(NAME name SOURCES src... [SEEDS dir...] [DEPENDS target...])
-# builds a libFuzzer target with clang for i686 and registers its run as a
-# test. On a host that runs i386 code natively it runs under
+# The fuzzers: tests/fuzz is a project of their own, built with clang for
+# i686 (cmake/i686-linux-clang.cmake) as an external project of this build,
+# in plain builds only; krt_fuzzer(NAME n SOURCES ... [SEEDS dir...]) in
+# tests/*/fuzz.cmake declares a fuzzer there and registers its run here as a
+# test. On a host that runs i386 code natively a run goes under
 # AddressSanitizer for KRT_FUZZ_SECONDS; under a user-mode emulator, where
-# AddressSanitizer cannot run, it runs under UndefinedBehaviorSanitizer for a
-# fixed number of inputs (bounded in time as well), so that it always ends.
-# SOURCES are compiled from the source tree with include/ on the path; SEEDS
-# are folders of seed inputs; the corpus grows in the build folder.
+# AddressSanitizer cannot run, under UndefinedBehaviorSanitizer for a fixed
+# number of inputs (bounded in time as well), so that it always ends. The
+# corpus grows in the build folder.
+include(ExternalProject)
 find_program(KRT_CLANGXX clang++)
 set(KRT_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzzer runs on a native host")
 set(KRT_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzzer runs under emulation")
+set(KRT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(KRT_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(KRT_FUZZ_DIR ${PROJECT_BINARY_DIR}/fuzz)
+set(KRT_FUZZING OFF)
+if(NOT KRT_SANITIZE AND KRT_CLANGXX)
+  set(KRT_FUZZING ON)
+  ExternalProject_Add(krt_fuzzers
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/fuzz
+    BINARY_DIR ${KRT_FUZZ_DIR}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-linux-clang.cmake
+               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRT_EMULATED=${KRT_EMULATED}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+endif()
 
 function(krt_fuzzer)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;SEEDS;DEPENDS" ${ARGN})
-  if(KRT_SANITIZE OR NOT KRT_CLANGXX)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;SEEDS" ${ARGN})
+  if(NOT KRT_FUZZING)
     return()
   endif()
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
-  set(fuzzer ${out}/${F_NAME})
-  if(KRT_EMULATED)
-    set(sanitizers fuzzer,undefined)
-    set(bound -runs=${KRT_FUZZ_RUNS} -max_total_time=300)
-  else()
-    set(sanitizers fuzzer,address)
-    set(bound -max_total_time=${KRT_FUZZ_SECONDS})
-  endif()
-  set(sources)
-  foreach(s ${F_SOURCES})
-    get_filename_component(s ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND sources ${s})
-  endforeach()
-  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/*.h)
-  add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out} ${out}/${F_NAME}_corpus
-    COMMAND ${KRT_CLANGXX} -m32 -std=c++20 -g -O1 -fsanitize=${sanitizers}
-            -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR}/include
-            ${sources} -o ${fuzzer}
-    DEPENDS ${sources} ${headers}
-    COMMENT "Building the fuzzer ${F_NAME}" VERBATIM)
-  add_custom_target(${F_NAME} ALL DEPENDS ${fuzzer})
-  if(F_DEPENDS)
-    add_dependencies(${F_NAME} ${F_DEPENDS})
-  endif()
-  # (not a target, so the emulator that starts test programs is named here)
+  set(fuzzer ${KRT_FUZZ_DIR}/${F_NAME})
+  set(corpus ${KRT_FUZZ_DIR}/${F_NAME}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  # (not a target of this project, so the emulator that starts test
+  # programs is named here)
   if(KRT_EMULATED)
     # The i386 libFuzzer lists folders with the 32-bit readdir, which the
     # emulator fails with EOVERFLOW on large file systems: the seeds are
     # named one by one instead.
-    string(REPLACE ";" " " bound "${bound}")
     add_test(NAME ${F_NAME}
-      COMMAND sh -c "seeds=$(find \"$@\" -type f 2>/dev/null | paste -sd, -); exec ${KRT_EMULATOR} ${fuzzer} ${bound} -print_final_stats=1 \${seeds:+-seed_inputs=\$seeds} ${out}/${F_NAME}_corpus"
+      COMMAND sh -c "seeds=$(find \"$@\" -type f 2>/dev/null | paste -sd, -); exec ${KRT_EMULATOR} ${fuzzer} -runs=${KRT_FUZZ_RUNS} -max_total_time=300 -print_final_stats=1 \${seeds:+-seed_inputs=\$seeds} ${corpus}"
               fuzz ${F_SEEDS})
   else()
     add_test(NAME ${F_NAME}
-      COMMAND ${fuzzer} ${bound} -print_final_stats=1 ${out}/${F_NAME}_corpus ${F_SEEDS})
+      COMMAND ${fuzzer} -max_total_time=${KRT_FUZZ_SECONDS} -print_final_stats=1 ${corpus} ${F_SEEDS})
   endif()
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 400)
 endfunction()

@@ -4,8 +4,7 @@
 #   link format; the tests compare the reader with objdump -G on it;
 # - stabs_self: a child program with STABS information that reads its own
 #   executable through /proc/self/exe;
-# - stabs_fuzz: a libFuzzer run of the reader (cmake/KrtFuzzer.cmake), in
-#   plain builds only.
+# - the seeds of stabs_fuzz, the reader's fuzzer (core/fuzz.cmake).
 set(stabs_src ${CMAKE_CURRENT_LIST_DIR})
 set(stabs_out ${CMAKE_CURRENT_BINARY_DIR}/core)
 # -w: gcc warns that STABS is obsolete on every compile.
@@ -27,7 +26,8 @@ add_dependencies(test_core stabs_sample core_stabs_self)
 target_compile_definitions(test_core PRIVATE
   KRT_STABS_SAMPLE="$<TARGET_FILE:stabs_sample>" KRT_STABS_SELF="$<TARGET_FILE:core_stabs_self>")
 
-# Seeds: the sample, and the sample reduced to its STABS sections.
+# Seeds of the fuzzer: the sample, and the sample reduced to its STABS
+# sections.
 set(seeds ${stabs_out}/stabs_fuzz_seeds)
 add_custom_command(OUTPUT ${seeds}/sample ${seeds}/sample_stabs_only
   COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
@@ -36,6 +36,3 @@ add_custom_command(OUTPUT ${seeds}/sample ${seeds}/sample_stabs_only
           $<TARGET_FILE:stabs_sample> ${seeds}/sample_stabs_only
   DEPENDS stabs_sample VERBATIM)
 add_custom_target(stabs_fuzz_seeds ALL DEPENDS ${seeds}/sample ${seeds}/sample_stabs_only)
-krt_fuzzer(NAME stabs_fuzz
-  SOURCES ${PROJECT_SOURCE_DIR}/rts/core/xruSTABS.cpp ${stabs_src}/fuzz/stabs_fuzz.cpp
-  SEEDS ${seeds} DEPENDS stabs_fuzz_seeds)
