@@ -75,6 +75,7 @@ void xrMM_setObjOfsLen(KRT_ObjHeader *header, uint32_t length, uint32_t distance
 void xrMM_ini_type_desc(KRT_TD **td, const char *name, uint32_t name_length, uint32_t size,
                         const uint32_t *script);
 uint32_t xrMM_DynarrDescSize(uint32_t dims);
+void xrMM_BEGIN(void);
 void xrMM_HeapLock(void);
 void xrMM_HeapUnlock(void);
 /* The block a small or normal object lies in. */

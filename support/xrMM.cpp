@@ -404,6 +404,10 @@ void xrMM_ini_type_desc(KRT_TD **td, const char *name, uint32_t name_length, uin
 
 uint32_t xrMM_DynarrDescSize(uint32_t dims) { return 8 * dims; }
 
+// The core is ready from the program's start (its lists are set up before
+// main); the entry is there for the modules that import it.
+void xrMM_BEGIN(void) {}
+
 void xrMM_HeapLock(void) { heap_locks++; }
 void xrMM_HeapUnlock(void) {
   if (heap_locks > 0) heap_locks--;
