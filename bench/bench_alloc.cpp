@@ -1,7 +1,8 @@
 // Allocation rate of the object heap without collections: KRT_NEW of a
 // record with one pointer field (so the object is typed and zeroed), against
 // the conservative collector's GC_MALLOC and against malloc, for records of
-// 16, 40 and 200 bytes.
+// 16, 40 and 200 bytes; and a local heap's ALLOCATE and DEALLOCATE against
+// malloc and free.
 //
 // Every implementation allocates in batches; between two batches, with the
 // timers stopped, everything a batch allocated is given back (a collection
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include "bench_ratio.h"
+#include "krt_memory.h"
 #include "krt_rts.h"
 
 namespace {
@@ -133,6 +135,39 @@ void plain_malloc(benchmark::State &state) {
   reclaim_malloc(n);
 }
 
+// ---- Local heap against malloc: each call frees the oldest of a window of
+// live pieces and allocates a new one of the same size.
+
+constexpr uint32_t WINDOW = 256;
+
+void localheap_pair(benchmark::State &state) {
+  const uint32_t size = uint32_t(state.range(0));
+  LocalHeap_Heap heap;
+  LocalHeap_Create(&heap);
+  for (uint32_t i = 0; i < WINDOW; i++) LocalHeap_ALLOCATE(heap, &slots[i], size);
+  uint32_t n = 0;
+  for (auto _ : state) {
+    LocalHeap_DEALLOCATE(heap, &slots[n], size);
+    LocalHeap_ALLOCATE(heap, &slots[n], size);
+    benchmark::DoNotOptimize(slots[n]);
+    n = (n + 1) % WINDOW;
+  }
+  LocalHeap_Destroy(heap);
+}
+
+void malloc_pair(benchmark::State &state) {
+  const size_t size = size_t(state.range(0));
+  for (uint32_t i = 0; i < WINDOW; i++) slots[i] = malloc(size);
+  uint32_t n = 0;
+  for (auto _ : state) {
+    free(slots[n]);
+    slots[n] = malloc(size);
+    benchmark::DoNotOptimize(slots[n]);
+    n = (n + 1) % WINDOW;
+  }
+  reclaim_malloc(WINDOW);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -151,6 +186,11 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("malloc", plain_malloc)->Arg(size)->Unit(benchmark::kNanosecond);
   }
 
+  for (int size : {16, 200}) {
+    benchmark::RegisterBenchmark("LocalHeap", localheap_pair)->Arg(size)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("malloc+free", malloc_pair)->Arg(size)->Unit(benchmark::kNanosecond);
+  }
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios("Allocation without collection", "GC_MALLOC",
@@ -161,6 +201,9 @@ int main(int argc, char **argv) {
                         {{"16-byte record", "KRT_NEW/16", "malloc/16"},
                          {"40-byte record", "KRT_NEW/40", "malloc/40"},
                          {"200-byte record", "KRT_NEW/200", "malloc/200"}});
+  reporter.print_ratios("Local heap: DEALLOCATE then ALLOCATE", "free then malloc",
+                        {{"16 bytes", "LocalHeap/16", "malloc+free/16"},
+                         {"200 bytes", "LocalHeap/200", "malloc+free/200"}});
   benchmark::Shutdown();
   return 0;
 }

@@ -70,11 +70,15 @@ void xrMM_MakeBusy(xrMM_Block *block);
 void xrMM_MakeFree(xrMM_Block *block);
 void xrMM_foManager_add(KRT_ObjHeader *run);
 void xrMM_foManager_del(KRT_ObjHeader *run);
+/* Files the free run kept aside for allocation with the others; a
+ * collection calls it before it touches a block. */
+void xrMM_ReturnAllocRun(void);
 void xrMM_NewBlock(uint32_t size_class, xrMM_Block **block, uint32_t size);
 void xrMM_setObjOfsLen(KRT_ObjHeader *header, uint32_t length, uint32_t distance);
 void xrMM_ini_type_desc(KRT_TD **td, const char *name, uint32_t name_length, uint32_t size,
                         const uint32_t *script);
 uint32_t xrMM_DynarrDescSize(uint32_t dims);
+void xrMM_BEGIN(void);
 void xrMM_HeapLock(void);
 void xrMM_HeapUnlock(void);
 /* The block a small or normal object lies in. */

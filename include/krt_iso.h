@@ -1,5 +1,5 @@
 /* The ISO library modules the run-time library builds on: COROUTINES,
- * EXCEPTIONS, M2EXCEPTION and TERMINATION (the support layer). */
+ * EXCEPTIONS, M2EXCEPTION, TERMINATION and Storage (the support layer). */
 #ifndef KRT_ISO_H
 #define KRT_ISO_H
 
@@ -47,6 +47,13 @@ void TERMINATION_NoteHalt(void);
 
 /* ---- ProgEnv: the program's environment (only its initialisation) ---- */
 void ProgEnv_BEGIN(void);
+
+/* ---- Storage: general storage of the program, on the system allocator ---- */
+void Storage_BEGIN(void);
+/* *address := size bytes of new storage, or NIL. */
+void Storage_ALLOCATE(void **address, uint32_t size);
+/* Frees storage of Storage_ALLOCATE (size as allocated); *address := NIL. */
+void Storage_DEALLOCATE(void **address, uint32_t size);
 
 /* ---- Printf: formats a record of 32-bit arguments into dest ---- */
 void Printf_sprintf(char *dest, uint32_t capacity, const char *format, uint32_t format_length,

@@ -69,6 +69,35 @@ void xrBlockManager_free(void *block);
 void xrBlockManager_exit(void);
 void xrBlockManager_BEGIN(void);
 
+/* ---- LocalHeap ---- */
+/* A heap of word-aligned pieces carved from blocks of the block manager;
+ * freed pieces of up to LocalHeap_LISTS - 1 words wait on free lists by
+ * exact size, pieces above LocalHeap_SPACE words come from Storage. */
+#define LocalHeap_LISTS 128
+#define LocalHeap_SPACE 4093u  /* words of space in a block, after its two header words */
+#define LocalHeap_BLOCK_BYTES 16384u /* what a block counts for */
+typedef struct LocalHeap_Rec {
+  uint32_t used;                     /* words handed out, pieces of up to LocalHeap_SPACE words */
+  KRT_BOOLEAN split;                 /* a free piece was split since the last new block */
+  uint8_t split_pad[3];
+  void *free_lists[LocalHeap_LISTS]; /* [n]: free pieces of n words, linked through word 0 */
+  uint32_t *block;                   /* current block: word 0 next (older) block, word 1 capacity */
+  uint32_t rest;                     /* free words at the start of the current block's space */
+  uint32_t *large;                   /* pieces from Storage: word 0 next, word 1 size in words */
+} LocalHeap_Rec;
+typedef LocalHeap_Rec *LocalHeap_Heap;
+#if defined(__i386__)
+KRT_STATIC_ASSERT(sizeof(LocalHeap_Rec) == 133 * 4, localheap_record);
+KRT_STATIC_ASSERT(offsetof(LocalHeap_Rec, free_lists) == 8, localheap_lists);
+KRT_STATIC_ASSERT(offsetof(LocalHeap_Rec, block) == 520, localheap_block);
+#endif
+void LocalHeap_Create(LocalHeap_Heap *heap);
+void LocalHeap_ALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size);
+void LocalHeap_DEALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size);
+void LocalHeap_DEALLOCATE_ALL(LocalHeap_Heap heap);
+void LocalHeap_Destroy(LocalHeap_Heap heap);
+void LocalHeap_BEGIN(void);
+
 KRT_EXTERN_C_END
 
 #endif

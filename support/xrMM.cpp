@@ -206,10 +206,19 @@ KRT_ObjHeader *take_run(uint32_t key) {
   return r;
 }
 
+// The rest of the run split last: stamped as a free run but kept out of the
+// counting tree, so that the next normal objects are cut from it without a
+// search. Only the core and a collection (through xrMM_ReturnAllocRun, before
+// it sweeps) know of it.
+KRT_ObjHeader *alloc_run = nullptr;
+
 KRT_ObjHeader *alloc_normal(uint32_t total) {
-  KRT_ObjHeader *run = take_run(total / 8);
+  KRT_ObjHeader *run = alloc_run;
   xrMM_Block *b;
-  if (run != nullptr) {
+  if (run != nullptr && (run->info & KRT_OBJ_SIZE_MASK) >= total) {
+    alloc_run = nullptr;
+    b = xrMM_blockOf(run);
+  } else if ((run = take_run(total / 8)) != nullptr) {
     b = xrMM_blockOf(run);
   } else {
     b = new_block(0, xrMM_BLOCK_SIZE);
@@ -223,7 +232,8 @@ KRT_ObjHeader *alloc_normal(uint32_t total) {
     KRT_ObjHeader *rest = reinterpret_cast<KRT_ObjHeader *>(bytes_of(run) + total);
     rest->info = offset_bits(rest, b);
     stamp_free(rest, run_size - total);
-    xrMM_foManager_add(rest);
+    if (alloc_run != nullptr) xrMM_foManager_add(alloc_run);
+    alloc_run = rest;
   }
   b->avail -= total;
   run->info = offset_bits(run, b) | total;
@@ -341,6 +351,14 @@ void xrMM_MakeFree(xrMM_Block *b) {
   b->in_b_list = 0;
 }
 
+// The collector sweeps, merges and moves free runs through the counting
+// tree: the run kept aside for allocation goes back there first.
+void xrMM_ReturnAllocRun(void) {
+  if (alloc_run == nullptr) return;
+  xrMM_foManager_add(alloc_run);
+  alloc_run = nullptr;
+}
+
 void xrMM_foManager_add(KRT_ObjHeader *r) {
   const uint32_t size = r->info & KRT_OBJ_SIZE_MASK;
   if (size < INDEXED_MIN) return;
@@ -403,6 +421,10 @@ void xrMM_ini_type_desc(KRT_TD **td, const char *name, uint32_t name_length, uin
 }
 
 uint32_t xrMM_DynarrDescSize(uint32_t dims) { return 8 * dims; }
+
+// The core is ready from the program's start (its lists are set up before
+// main); the entry is there for the modules that import it.
+void xrMM_BEGIN(void) {}
 
 void xrMM_HeapLock(void) { heap_locks++; }
 void xrMM_HeapUnlock(void) {

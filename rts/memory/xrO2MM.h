@@ -32,6 +32,16 @@ inline uint32_t object_size(const KRT_ObjHeader *h) {
   return (h->info & KRT_OBJ_OFFSET_MASK) ? getHpObjSize(h) : xrMM_getLargeObjBlock(h)->avail;
 }
 
+// A heap invariant that a walk relies on. Builds made for finding faults
+// (without NDEBUG: Debug and the sanitizer builds) stop the program with
+// the place when it does not hold; release builds end the walk, as before.
+#if !defined(NDEBUG)
+[[noreturn]] void invariant_failed(const char *what, const char *file, int line);
+#define XRO2MM_INVARIANT(cond) ((cond) ? (void)0 : xrO2MM::invariant_failed(#cond, __FILE__, __LINE__))
+#else
+#define XRO2MM_INVARIANT(cond) ((void)0)
+#endif
+
 constexpr uint32_t LIVE = KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_MARK;
 constexpr uint32_t NOT_QUEUED = KRT_OBJ_STORAGE | KRT_OBJ_MARK;
 constexpr uint32_t PINNED = KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_AMBIGUOUS | KRT_OBJ_FIXED;

@@ -87,7 +87,10 @@ void MarkModules() {
 
 // ---- One collection and the cycle ----
 
+// Finalisers may allocate between two sweeps, so each sweep and each
+// compaction first has the allocator's set-aside run filed in the tree.
 void do0(bool defrag) {
+  xrMM_ReturnAllocRun();
   empty_queue();
   MarkModules();
   if (xrMM_GCAUTO) MarkStack();
@@ -137,6 +140,7 @@ void COLLECT() {
     xrMM_DoDefrag = 0;
     do0(defrag);
     if (defrag) {
+      xrMM_ReturnAllocRun();
       for (int c = 1; c <= xrMM_SMALL_CLASSES; c++) {
         DefragSort(&xrMM_f_blocks[c]);
         Defragment(&xrMM_f_blocks[c]);

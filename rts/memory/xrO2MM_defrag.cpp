@@ -144,6 +144,7 @@ void DefragmentNormalBlocks(xrMM_Block *head) {
     while (p < end) {
       KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
       const uint32_t size = getHpObjSize(h);
+      XRO2MM_INVARIANT(size != 0);
       if (size == 0) break;
       if (!(h->info & KRT_OBJ_FREE)) {
         if (size > t.room) {

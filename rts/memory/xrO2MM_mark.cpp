@@ -5,7 +5,19 @@
 // normal blocks and gives empty blocks back.
 #include "xrO2MM.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
 namespace xrO2MM {
+
+#if !defined(NDEBUG)
+// A broken heap cannot be trusted to report through the exception machinery:
+// a fixed message on the error stream, then the end.
+void invariant_failed(const char *what, const char *file, int line) {
+  fprintf(stderr, "heap invariant broken at %s:%d: %s\n", file, line, what);
+  abort();
+}
+#endif
 
 namespace {
 KRT_TD *marked = nullptr;  // descriptors with objects waiting, linked through gc_next
@@ -196,7 +208,8 @@ void normal_scan(xrMM_Block *b, bool defrag) {
   while (p < end) {
     KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
     const uint32_t size = getHpObjSize(h);
-    if (size == 0) break;  // never: every object covers its header
+    XRO2MM_INVARIANT(size != 0);  // every object and free run covers its header
+    if (size == 0) break;
     const bool was_free = (h->info & KRT_OBJ_FREE) != 0;
     if (!was_free) {
       if (h->info & LIVE) {

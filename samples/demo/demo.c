@@ -308,6 +308,7 @@ static void Demo_BEGIN(void) {
   Demo_Heap();
   printf("7. The collector\n");
   Demo_Collector();
+  { void demo_localheap(void); demo_localheap(); }
   printf("8. Profiled procedures (the profile follows at program end)\n");
   KRT_hline = 110;
   printf("  Fib(29) = %u\n", (unsigned)Demo_Fib(29));
