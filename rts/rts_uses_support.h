@@ -18,27 +18,30 @@
   X(IOLink_RAISEdevException) \
   X(KRT_ABORT) X(KRT_CopyJmpBuf) X(KRT_DIVL_F) X(KRT_DIVR_F) X(KRT_FINALEXE) X(KRT_FINALLY) \
   X(KRT_IS_CALL) X(KRT_InitDesc) X(KRT_MODULE) X(KRT_MODULES) X(KRT_Profiler) X(KRT_TRUNCC) \
-  X(KRT_argc) X(KRT_argv) X(KRT_assertSrc) X(KRT_busymem) X(KRT_hline) X(KRT_largebusy) \
-  X(KRT_longjmp) X(KRT_maxmem) X(KRT_normalbusy) X(KRT_normalused) X(KRT_objects) \
-  X(KRT_rtsSource) X(KRT_smallbusy) X(KRT_smallused) X(KRT_threshold) X(KRT_usedlheap) \
-  X(KRT_usedmem) X(krt_td_null) \
+  X(KRT_argc) X(KRT_argv) X(KRT_assertSrc) X(KRT_busylheap) X(KRT_busymem) X(KRT_hline) \
+  X(KRT_largebusy) X(KRT_longjmp) X(KRT_maxmem) X(KRT_normalbusy) X(KRT_normalused) \
+  X(KRT_objects) X(KRT_rtsSource) X(KRT_smallbusy) X(KRT_smallused) X(KRT_threshold) \
+  X(KRT_usedlheap) X(KRT_usedmem) X(krt_td_null) \
   X(M2EXCEPTION_BEGIN) \
   X(MathL_BEGIN) X(MathL_arctan2) X(MathL_cos) X(MathL_exp) X(MathL_ln) X(MathL_power) \
   X(MathL_sin) X(MathL_sqrt) \
   X(Printf_sprintf) \
   X(ProgEnv_BEGIN) \
   X(RndFile_BEGIN) \
+  X(Storage_ALLOCATE) X(Storage_BEGIN) X(Storage_DEALLOCATE) \
   X(Strings_BEGIN) X(Strings_Concat) \
   X(TERMINATION_HasHalted) X(TERMINATION_IsTerminating) X(TERMINATION_NoteHalt) \
   X(drvSep) \
   X(extSep) \
   X(pathEnd) \
   X(pl_amiga) X(pl_msdos) X(pl_vms) \
-  X(xrMM_COLLECTOR) X(xrMM_DoDefrag) X(xrMM_DynarrDescSize) X(xrMM_FloatingHeaplimit) \
-  X(xrMM_GCAUTO) X(xrMM_GCInvoker) X(xrMM_GCTHRESCNT) X(xrMM_KRT_AlwaysDefrag) X(xrMM_MakeBusy) \
-  X(xrMM_MakeFree) X(xrMM_NewBlock) X(xrMM_O2MM_init) X(xrMM_StackEnd4GC) X(xrMM_allocate) \
-  X(xrMM_anchorTracing) X(xrMM_b_blocks) X(xrMM_dealloc) X(xrMM_f_blocks) X(xrMM_foManager_add) \
-  X(xrMM_foManager_del) X(xrMM_free_block) X(xrMM_getFirstBlockAdr) X(xrMM_getHpObjSize) \
-  X(xrMM_getLargeObjBlock) X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen)
+  X(xrMM_BEGIN) X(xrMM_COLLECTOR) X(xrMM_DoDefrag) X(xrMM_DynarrDescSize) \
+  X(xrMM_FloatingHeaplimit) X(xrMM_GCAUTO) X(xrMM_GCInvoker) X(xrMM_GCTHRESCNT) \
+  X(xrMM_HeapLock) X(xrMM_HeapUnlock) X(xrMM_KRT_AlwaysDefrag) X(xrMM_MakeBusy) \
+  X(xrMM_MakeFree) X(xrMM_NewBlock) X(xrMM_O2MM_init) X(xrMM_ReturnAllocRun) \
+  X(xrMM_StackEnd4GC) X(xrMM_allocate) X(xrMM_anchorTracing) X(xrMM_b_blocks) X(xrMM_dealloc) \
+  X(xrMM_f_blocks) X(xrMM_foManager_add) X(xrMM_foManager_del) X(xrMM_free_block) \
+  X(xrMM_getFirstBlockAdr) X(xrMM_getHpObjSize) X(xrMM_getLargeObjBlock) \
+  X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen)
 
 #endif
