@@ -15,6 +15,13 @@ KRT_EXTERN_C_BEGIN
 #define xrMM_LARGE_CLASS 21
 #define xrMM_SMALL_CLASSES 20  /* slots of 8 x class bytes */
 
+/* The most the heap may ever hold, 1 GiB: well inside what a 32-bit process
+ * can map. It is the system's heap limit, the default KRT_maxmem, and the
+ * floating limit's cap above the large blocks. */
+#define xrMM_HEAP_CEILING 0x40000000u
+/* The floating limit after a cycle: the live bytes times this factor. */
+#define xrMM_FLOATING_FACTOR 2.85f
+
 typedef struct xrMM_Block {
   uint32_t bytes;                 /* bytes of memory the block occupies */
   struct xrMM_Block *next;        /* same list, circular behind a sentinel */

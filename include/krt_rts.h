@@ -40,6 +40,43 @@ KRT_NORETURN void KRT_TRAP_G(int32_t number);
 KRT_NORETURN void KRT_ASSERT_F(int32_t code);
 KRT_NORETURN void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line);
 
+/* Assertion codes of the memory manager, raised through KRT_ASSERT_F when a
+ * check of the heap's consistency fails (a handler reads the code with
+ * XEXCEPTIONS_AssertCode). Every code lies in 100..148. Three codes have
+ * always stood for two checks each (100, 101, 102): programs may test them,
+ * so the checks keep their codes and get a name each.
+ * X(name, code, what failed) */
+#define KRT_ASSERTIONS(X)                                                                  \
+  X(KRT_ASSERT_FREE_DESCRIPTOR, 100, "an object to be freed has an invalid type descriptor") \
+  X(KRT_ASSERT_FREE_ARRAY_DATA, 101,                                                     \
+    "the data of a dynamic array to be freed has an invalid type descriptor")             \
+  X(KRT_ASSERT_FREE_LARGE_BLOCK, 101, "a large block to be freed has an invalid block descriptor") \
+  X(KRT_ASSERT_FINALISE_NIL, 102, "a finaliser is registered for NIL")                    \
+  X(KRT_ASSERT_GUARD_DESCRIPTOR, 102, "a type guard meets an invalid type descriptor")    \
+  X(KRT_ASSERT_FINALISE_NIL_PROC, 103, "a NIL finaliser is registered")                   \
+  X(KRT_ASSERT_FINALISE_KEPT, 104, "a finaliser is registered for a kept or storage object") \
+  X(KRT_ASSERT_FINALISE_DESCRIPTOR, 105,                                                 \
+    "a finaliser is registered for an object with an invalid type descriptor")            \
+  X(KRT_ASSERT_MARK_DESCRIPTOR, 109, "marking reaches an object with an invalid type descriptor") \
+  X(KRT_ASSERT_SCRIPT_ARRAY, 112,                                                        \
+    "a pointer-layout script names an array of records with an invalid descriptor")       \
+  X(KRT_ASSERT_SCRIPT_RECORD, 113, "a pointer-layout script names a record with an invalid descriptor") \
+  X(KRT_ASSERT_GLOBALS_RECORD, 114, "a module's globals script names a record with an invalid descriptor") \
+  X(KRT_ASSERT_GLOBALS_ARRAY, 116,                                                       \
+    "a module's globals script names an array of records with an invalid descriptor")     \
+  X(KRT_ASSERT_MARK_KEPT_FINALISED, 119, "a finalisable object carries keep or storage")  \
+  X(KRT_ASSERT_SCAN_FIRST_BLOCK, 121, "the stack scan meets a corrupt first block descriptor") \
+  X(KRT_ASSERT_SCAN_LATER_BLOCK, 123, "the stack scan meets a corrupt block descriptor")  \
+  X(KRT_ASSERT_LARGE_DESCRIPTOR, 148, "a large object has an invalid type descriptor")
+
+enum {
+#define KRT_ASSERTION_CODE(name, code, text) name = code,
+  KRT_ASSERTIONS(KRT_ASSERTION_CODE)
+#undef KRT_ASSERTION_CODE
+  KRT_ASSERT_FIRST = 100,
+  KRT_ASSERT_LAST = 148
+};
+
 /* ---- xrcChecks ---- */
 uint32_t KRT_CHKINX_F(uint32_t index, uint32_t length);
 uint32_t KRT_CHKINXL_F(uint32_t index, uint32_t length);

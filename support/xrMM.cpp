@@ -28,7 +28,7 @@ KRT_BOOLEAN xrMM_FloatingHeaplimit = 0;
 KRT_BOOLEAN xrMM_anchorTracing = 0;
 KRT_BOOLEAN xrMM_O2MM_init = 0;
 uint32_t KRT_threshold = 48u << 20;
-uint32_t KRT_maxmem = 1u << 30;
+uint32_t KRT_maxmem = xrMM_HEAP_CEILING;
 uint32_t xrMM_GCTHRESCNT = 48u << 20;
 KRT_PROC xrMM_COLLECTOR = nullptr;
 KRT_Coroutine *xrMM_GCInvoker = nullptr;
@@ -57,7 +57,7 @@ inline uint32_t offset_bits(const void *h, const xrMM_Block *b) {
 }
 
 // The most the heap may ever hold, whatever the floating limit says.
-uint32_t system_limit = 0x40000000;
+uint32_t system_limit = xrMM_HEAP_CEILING;
 
 // ---- Lists ----
 

@@ -36,6 +36,10 @@ static const char *const trap_texts[] = {
 };
 enum { TRAP_TEXT_COUNT = sizeof trap_texts / sizeof trap_texts[0] };
 static_assert(TRAP_TEXT_COUNT == KRT_TRAP_LAST + 1, "one text for every trap number");
+#define KRT_ASSERTION_IN_RANGE(name, code, text) \
+  static_assert(code >= KRT_ASSERT_FIRST && code <= KRT_ASSERT_LAST && sizeof(text) > 1, #name);
+KRT_ASSERTIONS(KRT_ASSERTION_IN_RANGE)
+#undef KRT_ASSERTION_IN_RANGE
 
 // Appends `text` at *pos while *pos is below `limit`.
 static void append(char *buffer, uint32_t *pos, uint32_t limit, const char *text) {

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "krt_heap.h"
 #include "krt_memory.h"
 
 extern "C" {
@@ -18,7 +19,6 @@ void KRT_InitMem(void) {}
 // the collector is told that none is known.
 uint32_t KRT_GetAvailablePhysicalMemory(void) { return KRT_PHYSMEM_UNKNOWN; }
 
-// 1 GB: well inside what a 32-bit process can map.
-void KRT_SetSystemDependentHeapLimit(uint32_t *limit) { *limit = 0x40000000u; }
+void KRT_SetSystemDependentHeapLimit(uint32_t *limit) { *limit = xrMM_HEAP_CEILING; }
 
 }  // extern "C"

@@ -22,7 +22,7 @@ void KRT_DEALLOCATE(void **p) {
   KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(*p) - 1;
   // A block freed before has no descriptor any more.
   if ((h->info & KRT_OBJ_FREE) || h->td == nullptr || h->td->magic != KRT_TD_MAGIC)
-    KRT_ASSERT_F(100);
+    KRT_ASSERT_F(KRT_ASSERT_FREE_DESCRIPTOR);
   if (!(h->info & KRT_OBJ_STORAGE)) {
     h->info &= ~KRT_OBJ_KEEP;
     *p = nullptr;
@@ -34,7 +34,7 @@ void KRT_DEALLOCATE(void **p) {
     xrMM_dealloc(h);
   } else {
     xrMM_Block *block = xrMM_getLargeObjBlock(h);
-    if (block->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(101);
+    if (block->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(KRT_ASSERT_FREE_LARGE_BLOCK);
     size = block->avail;
     xrMM_free_block(block);
   }

@@ -66,3 +66,11 @@ void DefragmentNormalBlocks(xrMM_Block *head);
 void AdjustRTStructures();
 
 }  // namespace xrO2MM
+
+// ---- Object side (xrO2MM.cpp), started by the cycle's initialisation ----
+extern "C" {
+// Runs every finaliser not yet run, newest registration first (program end).
+void xrO2MM_FinalAll(void);
+// Makes the type descriptors of the dynamic arrays of 1 to 8 dimensions.
+void xrO2MM_init_dynarrs(void);
+}

@@ -5,9 +5,6 @@
 
 using namespace xrO2MM;
 
-extern "C" void xrO2MM_FinalAll(void);
-extern "C" void xrO2MM_init_dynarrs(void);
-
 namespace {
 
 // The collector's stack also runs the finalisers due in a collection, so it
@@ -57,14 +54,14 @@ void MarkModules() {
       if (*s == TAG_REC) {
         KRT_TD *td = reinterpret_cast<KRT_TD *>(s[1]);
         uint8_t *a = reinterpret_cast<uint8_t *>(s[2]);
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(114);
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_RECORD);
         ScanRecord(a, td->offsets);
         trace.weigh("RECORD ", a);
         s += 3;
       } else if (*s == TAG_ARR && s[2] == TAG_REC) {
         KRT_TD *td = reinterpret_cast<KRT_TD *>(s[3]);
         uint8_t *first = reinterpret_cast<uint8_t *>(s[4]), *last = reinterpret_cast<uint8_t *>(s[1]);
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(116);
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_ARRAY);
         for (uint8_t *r = first; r <= last; r += td->size) {
           ScanRecord(r, td->offsets);
           if (td->size == 0) break;
@@ -115,11 +112,11 @@ uint32_t truncc(double value) { return KRT_TRUNCC(value, 0, 0xFFFFFFFFu); }
 void set_limit_and_budget() {
   if (xrMM_FloatingHeaplimit) {
     const uint32_t live = KRT_usedlheap + KRT_usedmem;
-    uint32_t limit = truncc(double(live) * double(2.85f));
-    const uint64_t cap = uint64_t(KRT_largebusy) + 0x40000000u;
+    uint32_t limit = truncc(double(live) * double(xrMM_FLOATING_FACTOR));
+    const uint64_t cap = uint64_t(KRT_largebusy) + xrMM_HEAP_CEILING;
     if (limit > cap) limit = uint32_t(cap);
     const uint32_t avail = KRT_GetAvailablePhysicalMemory();
-    if (avail != 0xFFFFFFFFu) {
+    if (avail != KRT_PHYSMEM_UNKNOWN) {
       const uint32_t physical = truncc((double(avail) + double(KRT_busymem)) * 0.75);
       if (limit > physical) limit = physical;
     }

@@ -39,7 +39,7 @@ void AppendObject(void **slot) {
   if (h->info & NOT_QUEUED) return;
   h->info |= KRT_OBJ_MARK;
   KRT_TD *td = h->td;
-  if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(109);
+  if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_MARK_DESCRIPTOR);
   if (td == krt_td_null) return;  // live, but holds nothing to scan
   if (td->gc_first == nullptr) {
     if (marked == nullptr) marked = td;
@@ -68,12 +68,12 @@ void ScanRecord(uint8_t *base, const uint32_t *s) {
   while (*s != TAG_END) {
     if (*s == TAG_REC) {
       KRT_TD *td = reinterpret_cast<KRT_TD *>(s[1]);
-      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(113);
+      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_RECORD);
       ScanRecord(base + s[2] - 4, td->offsets);
       s += 3;
     } else if (*s == TAG_ARR && s[2] == TAG_REC) {
       KRT_TD *td = reinterpret_cast<KRT_TD *>(s[3]);
-      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(112);
+      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_ARRAY);
       each_record(base + s[4] - 4, base + s[1] - 4, td->size,
                   [td](uint8_t *r) { ScanRecord(r, td->offsets); });
       s += 5;
@@ -131,7 +131,7 @@ FinalNode *MarkDestructors() {
     FinalNode *next = node->next;
     header_of(node)->info |= KRT_OBJ_MARK;
     KRT_ObjHeader *obj = header_of(node->obj);
-    if (obj->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE)) KRT_ASSERT_F(119);
+    if (obj->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE)) KRT_ASSERT_F(KRT_ASSERT_MARK_KEPT_FINALISED);
     if (obj->info & KRT_OBJ_MARK) {
       prev = node;
     } else {
@@ -254,7 +254,7 @@ void normal_scan(xrMM_Block *b, bool defrag) {
 
 void large_scan(xrMM_Block *b) {
   KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
-  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(148);
+  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_LARGE_DESCRIPTOR);
   if (h->info & LIVE) {
     h->info &= ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
     KRT_largebusy += b->avail;

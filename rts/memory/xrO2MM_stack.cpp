@@ -101,7 +101,7 @@ void CheckPtrs(uint32_t *cand, int n) {
   bool first_block = true;
   int i = 0;
   while (b != nullptr && i < n) {
-    if (b->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(first_block ? 121 : 123);
+    if (b->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(first_block ? KRT_ASSERT_SCAN_FIRST_BLOCK : KRT_ASSERT_SCAN_LATER_BLOCK);
     const uint8_t *start = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b)) + 8;
     const uint8_t *end = (b->size_class == 0 || b->size_class == xrMM_LARGE_CLASS)
                              ? xrMM_getLastBlockAdr1(b)
