@@ -349,7 +349,9 @@ class Stress {
     if (o.kind < ARRAY_NORMAL) {
       ASSERT_EQ(static_cast<int32_t *>(p)[0], id);
       ASSERT_EQ(static_cast<int32_t *>(p)[1], o.salt) << "contents of " << id;
-      if (o.kind == OUTER) ASSERT_EQ(static_cast<Outer *>(p)->arr[2].tag, o.salt);
+      if (o.kind == OUTER) {
+        ASSERT_EQ(static_cast<Outer *>(p)->arr[2].tag, o.salt);
+      }
     } else {
       ASSERT_EQ(static_cast<uint32_t *>(p)[1], array_len(o.kind));
     }
@@ -441,7 +443,9 @@ class Stress {
       if (std::find(finalised.begin(), finalised.end(), id) != finalised.end()) expected_order.push_back(id);
     }
     ASSERT_EQ(finalised, expected_order);
-    if (!gcauto) ASSERT_EQ(finalised, due);
+    if (!gcauto) {
+      ASSERT_EQ(finalised, due);
+    }
     for (int32_t id : finalised) {
       ASSERT_TRUE(ever_finalised.insert(id)) << "finalised twice: " << id;
       objs.at(id).fin = false;
