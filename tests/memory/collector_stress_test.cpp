@@ -14,6 +14,7 @@
 
 #include "krt_iso.h"
 #include "krt_rts.h"
+#include "type_desc.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ uint32_t Stress_offs[] = {2, 0, 0, 2, 0, 0, 1};
 KRT_ModuleDesc Stress_desc = {nullptr, nullptr, "Stress", Stress_offs, nullptr, nullptr, &Node_td};
 
 void make_td(KRT_TD &t, const char *name, uint32_t size, const uint32_t *offs) {
-  std::memset(&t, 0, sizeof t);
-  t.size = size;
-  t.name = name;
-  t.base[0] = &t;
-  t.offsets = offs;
-  t.actual = &t;
-  t.magic = KRT_TD_MAGIC;
+  make_type_desc(t, name, size, offs);
 }
 
 void register_types() {

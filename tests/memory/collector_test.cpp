@@ -8,6 +8,7 @@
 
 #include "child.h"
 #include "catch_trap.h"
+#include "type_desc.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ void setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  std::memset(&Node_td, 0, sizeof Node_td);
-  Node_td.size = sizeof(Node);
-  Node_td.name = "Node";
-  Node_td.base[0] = &Node_td;
-  Node_td.offsets = Node_offs;
-  Node_td.actual = &Node_td;
-  Node_td.magic = KRT_TD_MAGIC;
+  make_type_desc(Node_td, "Node", sizeof(Node), Node_offs);
   Globals_offs[1] = reinterpret_cast<uint32_t>(&globals[GLOBALS - 1]);
   Globals_offs[2] = reinterpret_cast<uint32_t>(&globals[0]);
   KRT_MODULE(&Globals_desc);

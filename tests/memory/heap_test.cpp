@@ -10,21 +10,14 @@
 
 #include "child.h"
 #include "catch_trap.h"
+#include "type_desc.h"
 
 namespace {
 
 const uint32_t no_pointers[1] = {1};
 
 void make_td(KRT_TD &t, const char *name, uint32_t size, KRT_TD *parent) {
-  std::memset(&t, 0, sizeof t);
-  t.size = size;
-  t.name = name;
-  t.level = parent ? int16_t(parent->level + 1) : 0;
-  if (parent) std::memcpy(t.base, parent->base, sizeof t.base);
-  t.base[t.level] = &t;
-  t.offsets = no_pointers;
-  t.actual = &t;
-  t.magic = KRT_TD_MAGIC;
+  make_type_desc(t, name, size, no_pointers, parent);
 }
 
 KRT_TD Shape, Circle, Disc, Other;

@@ -13,6 +13,7 @@
 #include "krt_iso.h"
 #include "krt_memory.h"
 #include "krt_services.h"
+#include "type_desc.h"
 
 namespace {
 
@@ -397,13 +398,7 @@ void register_roots() {
   static bool done = false;
   if (done) return;
   done = true;
-  std::memset(&Node_td, 0, sizeof Node_td);
-  Node_td.size = sizeof(Node);
-  Node_td.name = "Node";
-  Node_td.base[0] = &Node_td;
-  Node_td.offsets = Node_offs;
-  Node_td.actual = &Node_td;
-  Node_td.magic = KRT_TD_MAGIC;
+  make_type_desc(Node_td, "Node", sizeof(Node), Node_offs);
   Roots_offs[1] = Roots_offs[2] = reinterpret_cast<uint32_t>(&list_root);
   KRT_MODULE(&Roots_desc);
 }
