@@ -15,6 +15,7 @@
 #include "krt_heap.h"
 #include "krt_memory.h"
 #include "krt_rts.h"
+#include "../rts/memory/xrObjHeader.h"
 
 extern "C" {
 xrMM_Block xrMM_f_blocks[xrMM_CLASSES];
@@ -45,16 +46,14 @@ constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
 constexpr uint32_t FIRST = sizeof(xrMM_Block);  // first object header, from the block
 constexpr uint32_t SMALL_MAX = 8 * xrMM_SMALL_CLASSES;
 constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
-constexpr uint32_t OFFSET_SHIFT = 21;
-constexpr uint32_t FLAG_BITS = 0x1fc000;
 constexpr uint32_t PAGE = 4096;
 constexpr uint32_t LARGEST_OBJECT = 0x7fff0000;   // data bytes; more is never granted
 constexpr uint32_t CHUNK_BLOCKS = 64;             // blocks mapped at a time
 
-inline uint8_t *bytes_of(const void *p) { return (uint8_t *)p; }
-inline uint32_t offset_bits(const void *h, const xrMM_Block *b) {
-  return uint32_t(bytes_of(h) - bytes_of(b)) / 8 << OFFSET_SHIFT;
-}
+using xrHeader::bytes_of;
+using xrHeader::stamp_free;
+using xrHeader::stamp_free_at;
+using xrHeader::stamp_object;
 
 // The most the heap may ever hold, whatever the floating limit says.
 uint32_t system_limit = xrMM_HEAP_CEILING;
@@ -137,11 +136,6 @@ constexpr uint32_t INDEXED_MIN = SMALL_MAX + 8;  // smaller runs can hold no nor
 inline KRT_ObjHeader *&run_next(KRT_ObjHeader *r) { return reinterpret_cast<KRT_ObjHeader **>(r + 1)[0]; }
 inline KRT_ObjHeader *&run_prev(KRT_ObjHeader *r) { return reinterpret_cast<KRT_ObjHeader **>(r + 1)[1]; }
 
-void stamp_free(KRT_ObjHeader *h, uint32_t size) {
-  h->td = nullptr;
-  h->info = (h->info & KRT_OBJ_OFFSET_MASK) | KRT_OBJ_FREE | size;
-}
-
 // ---- Collection ----
 
 bool collecting = false;
@@ -188,7 +182,7 @@ KRT_ObjHeader *alloc_small(uint32_t total) {
       b->frontier += total;
     }
     b->avail -= total;
-    h->info = offset_bits(h, b) | total;
+    stamp_object(h, b, total);
     // The f lists hold only blocks with room; the defragmenter relies on it.
     if (b->free_list == nullptr && b->frontier + total > bytes_of(b) + xrMM_BLOCK_SIZE)
       xrMM_MakeBusy(b);
@@ -215,7 +209,7 @@ KRT_ObjHeader *alloc_run = nullptr;
 KRT_ObjHeader *alloc_normal(uint32_t total) {
   KRT_ObjHeader *run = alloc_run;
   xrMM_Block *b;
-  if (run != nullptr && (run->info & KRT_OBJ_SIZE_MASK) >= total) {
+  if (run != nullptr && xrHeader::size_of(run) >= total) {
     alloc_run = nullptr;
     b = xrMM_blockOf(run);
   } else if ((run = take_run(total / 8)) != nullptr) {
@@ -225,18 +219,17 @@ KRT_ObjHeader *alloc_normal(uint32_t total) {
     if (b == nullptr) return nullptr;
     push_front(&xrMM_f_blocks[0], b);
     run = xrMM_getFirstBlockAdr(b);
-    run->info = offset_bits(run, b) | KRT_OBJ_FREE | xrMM_BLOCK_USABLE;
+    stamp_free_at(run, b, xrMM_BLOCK_USABLE);
   }
-  const uint32_t run_size = run->info & KRT_OBJ_SIZE_MASK;
+  const uint32_t run_size = xrHeader::size_of(run);
   if (run_size > total) {
     KRT_ObjHeader *rest = reinterpret_cast<KRT_ObjHeader *>(bytes_of(run) + total);
-    rest->info = offset_bits(rest, b);
-    stamp_free(rest, run_size - total);
+    stamp_free_at(rest, b, run_size - total);
     if (alloc_run != nullptr) xrMM_foManager_add(alloc_run);
     alloc_run = rest;
   }
   b->avail -= total;
-  run->info = offset_bits(run, b) | total;
+  stamp_object(run, b, total);
   return run;
 }
 
@@ -247,7 +240,7 @@ KRT_ObjHeader *alloc_large(uint32_t total) {
   b->avail = total;
   push_front(&xrMM_b_blocks[xrMM_LARGE_CLASS], b);
   KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
-  h->info = 0;  // offset 0: a block of its own
+  xrHeader::stamp_large(h);
   return h;
 }
 
@@ -262,7 +255,7 @@ KRT_ObjHeader *alloc_once(uint32_t total) {
 extern "C" {
 
 xrMM_Block *xrMM_blockOf(const KRT_ObjHeader *h) {
-  return reinterpret_cast<xrMM_Block *>(bytes_of(h) - (h->info >> OFFSET_SHIFT) * 8);
+  return xrHeader::block_of(h);
 }
 
 void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
@@ -299,7 +292,7 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
 
 void xrMM_dealloc(KRT_ObjHeader *h) {
   xrMM_Block *b = xrMM_blockOf(h);
-  const uint32_t size = h->info & KRT_OBJ_SIZE_MASK;
+  const uint32_t size = xrHeader::size_of(h);
   b->avail += size;
   if (b->size_class == 0) {
     stamp_free(h, size);
@@ -307,12 +300,12 @@ void xrMM_dealloc(KRT_ObjHeader *h) {
     return;
   }
   h->td = reinterpret_cast<KRT_TD *>(b->free_list);
-  h->info = (h->info & KRT_OBJ_OFFSET_MASK) | KRT_OBJ_FREE | size;
+  stamp_free(h, size);
   b->free_list = h;
   if (b->in_b_list) xrMM_MakeFree(b);
 }
 
-uint32_t xrMM_getHpObjSize(const KRT_ObjHeader *h) { return h->info & KRT_OBJ_SIZE_MASK; }
+uint32_t xrMM_getHpObjSize(const KRT_ObjHeader *h) { return xrHeader::size_of(h); }
 
 xrMM_Block *xrMM_getLargeObjBlock(const KRT_ObjHeader *h) {
   return reinterpret_cast<xrMM_Block *>(bytes_of(h) - FIRST);
@@ -360,7 +353,7 @@ void xrMM_ReturnAllocRun(void) {
 }
 
 void xrMM_foManager_add(KRT_ObjHeader *r) {
-  const uint32_t size = r->info & KRT_OBJ_SIZE_MASK;
+  const uint32_t size = xrHeader::size_of(r);
   if (size < INDEXED_MIN) return;
   const uint32_t key = size / 8;
   run_prev(r) = nullptr;
@@ -371,7 +364,7 @@ void xrMM_foManager_add(KRT_ObjHeader *r) {
 }
 
 void xrMM_foManager_del(KRT_ObjHeader *r) {
-  const uint32_t size = r->info & KRT_OBJ_SIZE_MASK;
+  const uint32_t size = xrHeader::size_of(r);
   if (size < INDEXED_MIN) return;
   const uint32_t key = size / 8;
   if (run_prev(r) != nullptr) run_next(run_prev(r)) = run_next(r);
@@ -392,12 +385,11 @@ void xrMM_NewBlock(uint32_t size_class, xrMM_Block **block, uint32_t size) {
   if (b == nullptr) return;
   push_front(&xrMM_f_blocks[0], b);
   KRT_ObjHeader *run = xrMM_getFirstBlockAdr(b);
-  run->info = offset_bits(run, b);
-  stamp_free(run, xrMM_BLOCK_USABLE);
+  stamp_free_at(run, b, xrMM_BLOCK_USABLE);
 }
 
 void xrMM_setObjOfsLen(KRT_ObjHeader *h, uint32_t length, uint32_t distance) {
-  h->info = (h->info & FLAG_BITS) | (distance / 8 << OFFSET_SHIFT) | (length & KRT_OBJ_SIZE_MASK);
+  xrHeader::set_place(h, length, distance);
 }
 
 // Descriptors made here live as long as the program.

@@ -3,6 +3,7 @@
 // them.
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "xrObjHeader.h"
 
 extern "C" {
 
@@ -19,9 +20,9 @@ void KRT_ALLOCATE(void **p, uint32_t size) {
 
 void KRT_DEALLOCATE(void **p) {
   if (*p == nullptr) return;
-  KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(*p) - 1;
+  KRT_ObjHeader *h = xrHeader::header_of(*p);
   // A block freed before has no descriptor any more.
-  if ((h->info & KRT_OBJ_FREE) || h->td == nullptr || h->td->magic != KRT_TD_MAGIC)
+  if (xrHeader::is_free(h) || h->td == nullptr || h->td->magic != KRT_TD_MAGIC)
     KRT_ASSERT_F(KRT_ASSERT_FREE_DESCRIPTOR);
   if (!(h->info & KRT_OBJ_STORAGE)) {
     h->info &= ~KRT_OBJ_KEEP;
@@ -29,8 +30,8 @@ void KRT_DEALLOCATE(void **p) {
     return;
   }
   uint32_t size;
-  if (h->info & KRT_OBJ_OFFSET_MASK) {
-    size = xrMM_getHpObjSize(h);
+  if (!xrHeader::is_large(h)) {
+    size = xrHeader::size_of(h);
     xrMM_dealloc(h);
   } else {
     xrMM_Block *block = xrMM_getLargeObjBlock(h);

@@ -7,6 +7,7 @@
 
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "xrObjHeader.h"
 
 namespace xrO2MM {
 
@@ -19,17 +20,11 @@ struct FinalNode {
 };
 extern FinalNode *destruct;
 
-inline KRT_ObjHeader *header_of(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
-inline uint32_t getHpObjSize(const KRT_ObjHeader *h) { return h->info & KRT_OBJ_SIZE_MASK; }
-
-// The info word keeps the offset; everything else becomes free of size n.
-inline void stampObjAsFree(KRT_ObjHeader *h, uint32_t n) {
-  h->info = (h->info & KRT_OBJ_OFFSET_MASK) | KRT_OBJ_FREE | n;
-}
+using namespace xrHeader;
 
 // Byte size of an object, header included, also of a large one.
 inline uint32_t object_size(const KRT_ObjHeader *h) {
-  return (h->info & KRT_OBJ_OFFSET_MASK) ? getHpObjSize(h) : xrMM_getLargeObjBlock(h)->avail;
+  return is_large(h) ? xrMM_getLargeObjBlock(h)->avail : size_of(h);
 }
 
 // A heap invariant that a walk relies on. Builds made for finding faults
@@ -41,10 +36,6 @@ inline uint32_t object_size(const KRT_ObjHeader *h) {
 #else
 #define XRO2MM_INVARIANT(cond) ((void)0)
 #endif
-
-constexpr uint32_t LIVE = KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_MARK;
-constexpr uint32_t NOT_QUEUED = KRT_OBJ_STORAGE | KRT_OBJ_MARK;
-constexpr uint32_t PINNED = KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_AMBIGUOUS | KRT_OBJ_FIXED;
 
 // ---- Marking and sweeping ----
 void empty_queue();

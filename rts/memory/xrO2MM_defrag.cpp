@@ -75,7 +75,7 @@ void Defragment(xrMM_Block *head) {
         dest->frontier += slot;
       }
       dest->avail -= slot;
-      KRT_usedmem += getHpObjSize(s);
+      KRT_usedmem += size_of(s);
       KRT_objects += 1;
       memcpy(target, s, slot);
       // The copy's offset names its own place, not the old slot's.
@@ -112,7 +112,7 @@ void completeNewBlock(Target &t) {
   if (t.block == nullptr || t.room == 0) return;
   KRT_ObjHeader *rest = reinterpret_cast<KRT_ObjHeader *>(t.cursor);
   xrMM_setObjOfsLen(rest, t.room, uint32_t(t.cursor - bytes(t.block)));
-  stampObjAsFree(rest, t.room);
+  stamp_free(rest, t.room);
   xrMM_foManager_add(rest);
 }
 
@@ -143,7 +143,7 @@ void DefragmentNormalBlocks(xrMM_Block *head) {
     uint8_t *const end = p + xrMM_BLOCK_USABLE;
     while (p < end) {
       KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
-      const uint32_t size = getHpObjSize(h);
+      const uint32_t size = size_of(h);
       XRO2MM_INVARIANT(size != 0);
       if (size == 0) break;
       if (!(h->info & KRT_OBJ_FREE)) {

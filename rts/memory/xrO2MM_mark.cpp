@@ -91,7 +91,7 @@ void ScanRecord(uint8_t *base, const uint32_t *s) {
 // Every element of the object: an ordinary record is an array of one.
 static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
   const uint32_t size = object_size(h);
-  if (counting) weight += getHpObjSize(h);
+  if (counting) weight += size_of(h);
   if (td->size == 0) return;
   // Most objects hold one record: no division for them.
   const uint32_t data = size - 8;
@@ -179,7 +179,7 @@ void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
       b->avail -= slot;
       KRT_smallused += slot;
     } else {
-      reclaim(getHpObjSize(h));
+      reclaim(size_of(h));
       h->td = reinterpret_cast<KRT_TD *>(b->free_list);
       b->free_list = h;
       h->info |= KRT_OBJ_FREE;
@@ -207,7 +207,7 @@ void normal_scan(xrMM_Block *b, bool defrag) {
   };
   while (p < end) {
     KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
-    const uint32_t size = getHpObjSize(h);
+    const uint32_t size = size_of(h);
     XRO2MM_INVARIANT(size != 0);  // every object and free run covers its header
     if (size == 0) break;
     const bool was_free = (h->info & KRT_OBJ_FREE) != 0;
@@ -221,7 +221,7 @@ void normal_scan(xrMM_Block *b, bool defrag) {
         continue;
       }
       reclaim(size);
-      stampObjAsFree(h, size);
+      stamp_free(h, size);
     }
     if (run == nullptr) {
       run = h;
@@ -237,7 +237,7 @@ void normal_scan(xrMM_Block *b, bool defrag) {
         xrMM_free_block(b);
         return;
       }
-      stampObjAsFree(run, run_size);
+      stamp_free(run, run_size);
     }
     p += size;
   }

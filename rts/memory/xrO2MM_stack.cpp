@@ -120,7 +120,7 @@ void CheckPtrs(uint32_t *cand, int n) {
         h = reinterpret_cast<KRT_ObjHeader *>(walk);
       } else {
         for (;;) {
-          const uint32_t size = getHpObjSize(reinterpret_cast<KRT_ObjHeader *>(walk));
+          const uint32_t size = size_of(reinterpret_cast<KRT_ObjHeader *>(walk));
           if (size == 0 || walk + size > w) break;
           walk += size;
         }
