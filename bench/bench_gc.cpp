@@ -21,7 +21,9 @@
 //
 //   bench_gc [maxDepth]       runs the children and prints the table
 //   bench_gc --child IMPL D   one run of the workload (krt, boehm or malloc)
-//   bench_gc --pause IMPL     explicit collections of the long-lived data (krt, boehm)
+//   bench_gc --pause IMPL [N] N explicit collections of the long-lived data (krt, boehm;
+//                             5 by default); scripts/gc-instructions.sh counts the
+//                             instructions of these collections
 //   KRT_GCBENCH_TRACE=1       the krt child reports every collection on stderr
 //   KRT_GCBENCH_THRESHOLD=MiB, KRT_GCBENCH_FLOATING=0|1
 //                             the krt child runs with these settings instead
@@ -291,11 +293,11 @@ int run_workload(int max_depth) {
 // is alive, after one that clears what building it left; and the bytes in
 // use after them (ours only).
 template <class H, typename F>
-int run_pauses(F collect) {
+int run_pauses(F collect, int collections) {
   double *array = build_long_lived<H>();
   collect();
   double longest = 0;
-  for (int i = 0; i < EXPLICIT_COLLECTIONS; i++) {
+  for (int i = 0; i < collections; i++) {
     const double t0 = now();
     collect();
     longest = std::max(longest, now() - t0);
@@ -305,15 +307,17 @@ int run_pauses(F collect) {
   return 0;
 }
 
-int run_child(const char *mode, const std::string &impl, int max_depth) {
+// `n` is the workload's depth, or the number of explicit collections.
+int run_child(const char *mode, const std::string &impl, int n) {
   const bool work = strcmp(mode, "--child") == 0;
+  const int max_depth = n, collections = n;
   if (impl == "krt") {
     setup_krt();
-    return work ? run_workload<KrtHeap>(max_depth) : run_pauses<KrtHeap>([] { xrMM_COLLECTOR(); });
+    return work ? run_workload<KrtHeap>(max_depth) : run_pauses<KrtHeap>([] { xrMM_COLLECTOR(); }, collections);
   }
   if (impl == "boehm") {
     setup_boehm();
-    return work ? run_workload<BoehmHeap>(max_depth) : run_pauses<BoehmHeap>([] { GC_gcollect(); });
+    return work ? run_workload<BoehmHeap>(max_depth) : run_pauses<BoehmHeap>([] { GC_gcollect(); }, collections);
   }
   if (impl == "malloc" && work) return run_workload<MallocHeap>(max_depth);
   return 1;
@@ -380,7 +384,10 @@ bool run_pause_child(const char *impl, double &longest, long &live_kib) {
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
   if (argc >= 3 && (strcmp(argv[1], "--child") == 0 || strcmp(argv[1], "--pause") == 0))
-    return run_child(argv[1], argv[2], argc > 3 ? atoi(argv[3]) : DEFAULT_MAX_DEPTH);
+    return run_child(argv[1], argv[2],
+                     argc > 3                            ? atoi(argv[3])
+                     : strcmp(argv[1], "--child") == 0 ? DEFAULT_MAX_DEPTH
+                                                         : EXPLICIT_COLLECTIONS);
 
   const int max_depth = argc > 1 ? atoi(argv[1]) : DEFAULT_MAX_DEPTH;
   if (max_depth < MIN_DEPTH || max_depth > 24) {

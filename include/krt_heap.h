@@ -107,6 +107,17 @@ void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t unused);
 void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t x);
 void KRT_DISABLE_COMPONENT(KRT_ModuleDesc *list);
 extern KRT_TD *xrO2MM_dynarrs[8];
+/* Tags of the pointer-layout scripts. A script is a sequence of items, ended
+ * by KRT_TAG_END:
+ *   p                            one pointer at p
+ *   KRT_TAG_REC td p             a record of type td at p
+ *   KRT_TAG_ARR last first       pointers from first to last, both included
+ *   KRT_TAG_ARR last KRT_TAG_REC td first
+ *                                records of type td from first to last
+ * In a type's script p is the field's byte offset plus 4; in a module's
+ * script it is the global's address. The variables TAG_END, TAG_ARR and
+ * TAG_REC hold the same values for code that reads them. */
+enum { KRT_TAG_END = 1, KRT_TAG_ARR = 2, KRT_TAG_REC = 3 };
 extern uint32_t TAG_END, TAG_ARR, TAG_REC;
 
 /* ---- Modula-2 storage (xrM2MM) ---- */

@@ -9,7 +9,7 @@ xrO2MM::FinalNode *xrO2MM::destruct = nullptr;
 
 extern "C" {
 
-uint32_t TAG_END = 1, TAG_ARR = 2, TAG_REC = 3;
+uint32_t TAG_END = KRT_TAG_END, TAG_ARR = KRT_TAG_ARR, TAG_REC = KRT_TAG_REC;
 KRT_TD *xrO2MM_dynarrs[8];
 
 static KRT_NORETURN void InsufficientMemory(void) { KRT_TRAP_F(KRT_TRAP_noMemory); }

@@ -2,6 +2,7 @@
 // the modules whose global pointers are the collector's roots.
 #include "krt_iso.h"
 #include "xrO2MM.h"
+#include "xrScript.h"
 
 using namespace xrO2MM;
 
@@ -48,37 +49,38 @@ void MarkModules() {
     print_line("\\n*********************** GC ANCHORS TRACE ***********************\\n", nullptr, 0);
   for (KRT_ModuleDesc *m = KRT_MODULES; m != nullptr; m = m->next) {
     Anchors trace{m, false};
-    const uint32_t *s = m->offs;
-    if (s == nullptr) continue;
-    while (*s != TAG_END) {
-      if (*s == TAG_REC) {
-        KRT_TD *td = reinterpret_cast<KRT_TD *>(s[1]);
-        uint8_t *a = reinterpret_cast<uint8_t *>(s[2]);
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_RECORD);
-        ScanRecord(a, td->offsets);
-        trace.weigh("RECORD ", a);
-        s += 3;
-      } else if (*s == TAG_ARR && s[2] == TAG_REC) {
-        KRT_TD *td = reinterpret_cast<KRT_TD *>(s[3]);
-        uint8_t *first = reinterpret_cast<uint8_t *>(s[4]), *last = reinterpret_cast<uint8_t *>(s[1]);
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_ARRAY);
-        for (uint8_t *r = first; r <= last; r += td->size) {
-          ScanRecord(r, td->offsets);
-          if (td->size == 0) break;
+    if (m->offs == nullptr) continue;
+    // A module's script holds the addresses of its globals.
+    xrScript::each_item(m->offs, [&trace](const xrScript::Item &item) {
+      uint8_t *first = reinterpret_cast<uint8_t *>(item.first);
+      uint8_t *last = reinterpret_cast<uint8_t *>(item.last);
+      switch (item.kind) {
+        case xrScript::POINTER:
+          AppendObject(reinterpret_cast<void **>(first));
+          trace.weigh("POINTER", first);
+          break;
+        case xrScript::POINTERS:
+          xrScript::each_element(first, last, 4,
+                                 [](uint8_t *v) { AppendObject(reinterpret_cast<void **>(v)); });
+          trace.weigh("ARRAY OF POINTERs", first);
+          break;
+        case xrScript::RECORD: {
+          KRT_TD *td = item.type();
+          if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_RECORD);
+          ScanRecord(first, td->offsets);
+          trace.weigh("RECORD ", first);
+          break;
         }
-        trace.weigh("ARRAY OF RECORDs", first);
-        s += 5;
-      } else if (*s == TAG_ARR) {
-        void **first = reinterpret_cast<void **>(s[2]), **last = reinterpret_cast<void **>(s[1]);
-        for (void **v = first; v <= last; v++) AppendObject(v);
-        trace.weigh("ARRAY OF POINTERs", first);
-        s += 3;
-      } else {
-        AppendObject(reinterpret_cast<void **>(*s));
-        trace.weigh("POINTER", reinterpret_cast<void *>(*s));
-        s += 1;
+        case xrScript::RECORDS: {
+          KRT_TD *td = item.type();
+          if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_ARRAY);
+          xrScript::each_element(first, last, td->size,
+                                 [td](uint8_t *r) { ScanRecord(r, td->offsets); });
+          trace.weigh("ARRAY OF RECORDs", first);
+          break;
+        }
       }
-    }
+    });
   }
 }
 
@@ -160,19 +162,10 @@ void patchTD(KRT_TD **ref) {
 
 void patchOffsScript(const uint32_t *script) {
   if (script == nullptr) return;
-  for (uint32_t *w = const_cast<uint32_t *>(script); *w != 1; w++) {
-    if (*w == 3) {
-      w++;
-      patchTD(reinterpret_cast<KRT_TD **>(w));
-    }
-  }
-}
-
-uint32_t getOfsScriptLen(const uint32_t *script) {
-  uint32_t n = 0;
-  if (script != nullptr)
-    while (script[n] != 1) n++;
-  return 4 * (n + 1);
+  xrScript::each_item(script, [](const xrScript::Item &item) {
+    if (item.kind == xrScript::RECORD || item.kind == xrScript::RECORDS)
+      patchTD(reinterpret_cast<KRT_TD **>(item.td));
+  });
 }
 
 void heapCopy(uint8_t *&end, const void *from, uint32_t bytes) {
@@ -188,9 +181,9 @@ extern "C" {
 
 void KRT_INIT_O2MM(void) {
   destruct = nullptr;
-  TAG_END = 1;
-  TAG_ARR = 2;
-  TAG_REC = 3;
+  TAG_END = KRT_TAG_END;
+  TAG_ARR = KRT_TAG_ARR;
+  TAG_REC = KRT_TAG_REC;
   xrO2MM_init_dynarrs();
   COROUTINES_NEWCOROUTINE(COLLECT, prs_wsp, sizeof prs_wsp, &CollectPrs, 0);
   collector = CollectPrs;
@@ -231,7 +224,7 @@ void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t x) {
   if (!xrMM_O2MM_init) KRT_INIT_O2MM();
   uint32_t size = sizeof(KRT_ModuleDesc);
   for (KRT_TD *t = md->types; t != nullptr; t = t->next)
-    size += sizeof(KRT_TD) + 4 * uint32_t(uint16_t(t->method_count)) + getOfsScriptLen(t->offsets);
+    size += sizeof(KRT_TD) + 4 * uint32_t(uint16_t(t->method_count)) + xrScript::length(t->offsets);
   uint8_t *area = static_cast<uint8_t *>(KRT_gmalloc(size));
   if (area == nullptr) KRT_TRAP_F(KRT_TRAP_noMemory);
   uint8_t *end = area;
@@ -247,7 +240,7 @@ void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t x) {
     heapCopy(end, t, sizeof(KRT_TD));
     copy->module = copy_md;
     copy->offsets = reinterpret_cast<uint32_t *>(end);
-    heapCopy(end, t->offsets, getOfsScriptLen(t->offsets));
+    heapCopy(end, t->offsets, xrScript::length(t->offsets));
     if (t->method_count != 0) {
       copy->methods = reinterpret_cast<KRT_PROC *>(end);
       heapCopy(end, t->methods, 4 * uint32_t(uint16_t(t->method_count)));

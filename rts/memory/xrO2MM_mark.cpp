@@ -4,6 +4,7 @@
 // every object neither marked nor kept, block by block, merges free runs of
 // normal blocks and gives empty blocks back.
 #include "xrO2MM.h"
+#include "xrScript.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -54,38 +55,65 @@ void AppendObject(void **slot) {
   h->td = nullptr;
 }
 
-// Steps through records of `size` bytes from first to last, both included;
-// a descriptor claiming size 0 has one record.
-template <typename F>
-void each_record(uint8_t *first, uint8_t *last, uint32_t size, F scan) {
-  for (uint8_t *a = first; a <= last; a += size) {
-    scan(a);
-    if (size == 0) break;
-  }
+// Pointers found while scanning objects wait in a short ring, their headers
+// prefetched, and are appended a few pointers later: the header is then
+// usually in the cache when AppendObject reads it.
+namespace {
+constexpr uint32_t AHEAD = 8;
+void **ahead[AHEAD];
+uint32_t ahead_at = 0;
+
+inline void found(void **slot) {
+  void *p = *slot;
+  if (p == nullptr) return;
+  __builtin_prefetch(header_of(p), 1);
+  void **due = ahead[ahead_at];
+  ahead[ahead_at] = slot;
+  ahead_at = (ahead_at + 1) % AHEAD;
+  if (due != nullptr) AppendObject(due);
 }
 
-void ScanRecord(uint8_t *base, const uint32_t *s) {
-  while (*s != TAG_END) {
-    if (*s == TAG_REC) {
-      KRT_TD *td = reinterpret_cast<KRT_TD *>(s[1]);
-      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_RECORD);
-      ScanRecord(base + s[2] - 4, td->offsets);
-      s += 3;
-    } else if (*s == TAG_ARR && s[2] == TAG_REC) {
-      KRT_TD *td = reinterpret_cast<KRT_TD *>(s[3]);
-      if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_ARRAY);
-      each_record(base + s[4] - 4, base + s[1] - 4, td->size,
-                  [td](uint8_t *r) { ScanRecord(r, td->offsets); });
-      s += 5;
-    } else if (*s == TAG_ARR) {
-      each_record(base + s[2] - 4, base + s[1] - 4, 4,
-                  [](uint8_t *a) { AppendObject(reinterpret_cast<void **>(a)); });
-      s += 3;
-    } else {
-      AppendObject(reinterpret_cast<void **>(base + *s - 4));
-      s += 1;
-    }
+// Appends what waits in the ring; false when nothing did.
+bool flush_ahead() {
+  bool any = false;
+  for (void **&slot : ahead) {
+    if (slot == nullptr) continue;
+    void **due = slot;
+    slot = nullptr;
+    AppendObject(due);
+    any = true;
   }
+  return any;
+}
+}  // namespace
+
+// Script positions count from the word before the record.
+void ScanRecord(uint8_t *base, const uint32_t *script) {
+  uint8_t *const at = base - 4;
+  xrScript::each_item(script, [at](const xrScript::Item &item) {
+    switch (item.kind) {
+      case xrScript::POINTER:
+        found(reinterpret_cast<void **>(at + item.first));
+        break;
+      case xrScript::POINTERS:
+        xrScript::each_element(at + item.first, at + item.last, 4,
+                               [](uint8_t *a) { found(reinterpret_cast<void **>(a)); });
+        break;
+      case xrScript::RECORD: {
+        KRT_TD *td = item.type();
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_RECORD);
+        ScanRecord(at + item.first, td->offsets);
+        break;
+      }
+      case xrScript::RECORDS: {
+        KRT_TD *td = item.type();
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_ARRAY);
+        xrScript::each_element(at + item.first, at + item.last, td->size,
+                               [td](uint8_t *r) { ScanRecord(r, td->offsets); });
+        break;
+      }
+    }
+  });
 }
 
 // Every element of the object: an ordinary record is an array of one.
@@ -101,18 +129,20 @@ static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
 }
 
 void Closure() {
-  while (marked != nullptr) {
-    KRT_TD *td = marked;
-    KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
-    while (h != nullptr) {
-      MarkObject(h, td);
-      KRT_ObjHeader *next = reinterpret_cast<KRT_ObjHeader *>(h->td);
-      h->td = td;
-      h = next;
+  do {
+    while (marked != nullptr) {
+      KRT_TD *td = marked;
+      KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
+      while (h != nullptr) {
+        MarkObject(h, td);
+        KRT_ObjHeader *next = reinterpret_cast<KRT_ObjHeader *>(h->td);
+        h->td = td;
+        h = next;
+      }
+      td->gc_first = nullptr;
+      marked = td->gc_next;
     }
-    td->gc_first = nullptr;
-    marked = td->gc_next;
-  }
+  } while (flush_ahead());
 }
 
 uint32_t countingClosure() {
