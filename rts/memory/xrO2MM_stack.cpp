@@ -121,6 +121,7 @@ void CheckPtrs(uint32_t *cand, int n) {
       } else {
         for (;;) {
           const uint32_t size = size_of(reinterpret_cast<KRT_ObjHeader *>(walk));
+          XRO2MM_INVARIANT(size != 0);  // every object and free run covers its header
           if (size == 0 || walk + size > w) break;
           walk += size;
         }

@@ -3,6 +3,7 @@
 // that are unloaded, and corrupted descriptors.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -197,6 +198,24 @@ TEST(CollectorPrograms, CorruptDescriptorsAreAssertionsNotCrashes) {
                          code + ")\n");
     EXPECT_EQ(r.status, KRT_ABORT_STATUS);
   }
+}
+
+// Builds made for finding faults stop at a broken heap with the place and
+// the invariant; release builds end the walk of the block, as before.
+TEST(CollectorPrograms, ABrokenHeaderStopsFaultFindingBuilds) {
+  ChildResult r = run_program("collector", {"broken-header"});
+#if defined(NDEBUG)
+  EXPECT_EQ(r.out, "not detected\n");
+  EXPECT_EQ(r.status, 0);
+#else
+  // The first line is ours (an emulator may add its own after it).
+  const std::string line = r.out.substr(0, r.out.find('\n') + 1);
+  const std::string tail = ": size != 0\n";
+  EXPECT_EQ(line.rfind("heap invariant broken at ", 0), 0u) << r.out;
+  ASSERT_GE(line.size(), tail.size()) << r.out;
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.status, 128 + SIGABRT);
+#endif
 }
 
 // ---- Components ----

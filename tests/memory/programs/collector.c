@@ -1,6 +1,7 @@
 /* Programs that end after a collection in a given heap; argv[1] picks it. */
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "krt_rts.h"
 
@@ -63,6 +64,16 @@ int main(int argc, char **argv) {
     Bad_td.magic = 0;
     ((KRT_ObjHeader *)big)[-1].td = &Bad_td;
     KRT_COLLECTOR_PROC();
+  } else if (strcmp(mode, "broken-header") == 0) {
+    /* A stray write clears the size of a dead object in a normal block: the
+     * walks of the block cannot go on past it. */
+    void *dead;
+    KRT_NEW(&Node_td, &dead, 40 * sizeof(Node), 0);
+    ((KRT_ObjHeader *)dead)[-1].info &= ~(uint32_t)KRT_OBJ_SIZE_MASK;
+    dead = NULL;
+    dup2(1, 2); /* the report goes to the error stream */
+    KRT_COLLECTOR_PROC();
+    printf("not detected\n");
   }
   return 0;
 }
