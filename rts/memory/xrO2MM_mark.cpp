@@ -29,16 +29,22 @@ uint32_t weight = 0;
 
 void empty_queue() { marked = tail = nullptr; }
 
-void AppendObject(void **slot) {
+namespace {
+
+// Marks the object *slot points to and queues it for scanning, once.
+__attribute__((always_inline)) inline void append(void **slot) {
   void *p = *slot;
   if (p == nullptr) return;
   KRT_ObjHeader *h = header_of(p);
-  if (h->info & KRT_OBJ_MOVED) {
+  uint32_t info = h->info;
+  if (info & (KRT_OBJ_MOVED | NOT_QUEUED)) {
+    if (!(info & KRT_OBJ_MOVED)) return;
     h = reinterpret_cast<KRT_ObjHeader *>(h->td);  // redirect to the new copy
     *slot = h + 1;
+    info = h->info;
+    if (info & NOT_QUEUED) return;
   }
-  if (h->info & NOT_QUEUED) return;
-  h->info |= KRT_OBJ_MARK;
+  h->info = info | KRT_OBJ_MARK;
   KRT_TD *td = h->td;
   if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_MARK_DESCRIPTOR);
   if (td == krt_td_null) return;  // live, but holds nothing to scan
@@ -57,20 +63,19 @@ void AppendObject(void **slot) {
 
 // Pointers found while scanning objects wait in a short ring, their headers
 // prefetched, and are appended a few pointers later: the header is then
-// usually in the cache when AppendObject reads it.
-namespace {
+// usually in the cache when append reads it.
 constexpr uint32_t AHEAD = 8;
 void **ahead[AHEAD];
 uint32_t ahead_at = 0;
 
-inline void found(void **slot) {
+__attribute__((always_inline)) inline void found(void **slot) {
   void *p = *slot;
   if (p == nullptr) return;
   __builtin_prefetch(header_of(p), 1);
   void **due = ahead[ahead_at];
   ahead[ahead_at] = slot;
   ahead_at = (ahead_at + 1) % AHEAD;
-  if (due != nullptr) AppendObject(due);
+  if (due != nullptr) append(due);
 }
 
 // Appends what waits in the ring; false when nothing did.
@@ -80,17 +85,17 @@ bool flush_ahead() {
     if (slot == nullptr) continue;
     void **due = slot;
     slot = nullptr;
-    AppendObject(due);
+    append(due);
     any = true;
   }
   return any;
 }
-}  // namespace
 
-// Script positions count from the word before the record.
-void ScanRecord(uint8_t *base, const uint32_t *script) {
+// One record; nested records go through ScanRecord. Script positions count
+// from the word before the record.
+__attribute__((always_inline)) inline void scan_record(uint8_t *base, const uint32_t *script) {
   uint8_t *const at = base - 4;
-  xrScript::each_item(script, [at](const xrScript::Item &item) {
+  xrScript::each_item(script, [at](xrScript::Item item) {
     switch (item.kind) {
       case xrScript::POINTER:
         found(reinterpret_cast<void **>(at + item.first));
@@ -116,6 +121,14 @@ void ScanRecord(uint8_t *base, const uint32_t *script) {
   });
 }
 
+}  // namespace
+
+void AppendObject(void **slot) { append(slot); }
+
+__attribute__((noinline)) void ScanRecord(uint8_t *base, const uint32_t *script) {
+  scan_record(base, script);
+}
+
 // Every element of the object: an ordinary record is an array of one.
 static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
   const uint32_t size = object_size(h);
@@ -125,7 +138,7 @@ static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
   const uint32_t data = size - 8;
   const uint32_t n = data < td->size ? 0 : data < 2 * td->size ? 1 : data / td->size;
   uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
-  for (uint32_t i = 0; i < n; i++, element += td->size) ScanRecord(element, td->offsets);
+  for (uint32_t i = 0; i < n; i++, element += td->size) scan_record(element, td->offsets);
 }
 
 void Closure() {

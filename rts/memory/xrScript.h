@@ -18,13 +18,19 @@ struct Item {
   KRT_TD *type() const { return reinterpret_cast<KRT_TD *>(*td); }
 };
 
-// Calls `visit` with every item of `s` in order; returns the end tag.
+// Calls `visit` with every item of `s` in order; returns the end tag. Plain
+// pointers, by far the most common items, are told apart first: positions
+// above the tags are theirs.
 template <typename F>
-inline const uint32_t *each_item(const uint32_t *s, F &&visit) {
+__attribute__((always_inline)) inline const uint32_t *each_item(const uint32_t *s, F &&visit) {
   for (;;) {
     uint32_t *w = const_cast<uint32_t *>(s);
-    if (w[0] == KRT_TAG_END) return s;
-    if (w[0] == KRT_TAG_REC) {
+    if (w[0] > KRT_TAG_REC) {
+      visit(Item{POINTER, w[0], 0, nullptr});
+      s += 1;
+    } else if (w[0] == KRT_TAG_END) {
+      return s;
+    } else if (w[0] == KRT_TAG_REC) {
       visit(Item{RECORD, w[2], 0, &w[1]});
       s += 3;
     } else if (w[0] == KRT_TAG_ARR && w[2] == KRT_TAG_REC) {
@@ -34,7 +40,7 @@ inline const uint32_t *each_item(const uint32_t *s, F &&visit) {
       visit(Item{POINTERS, w[2], w[1], nullptr});
       s += 3;
     } else {
-      visit(Item{POINTER, w[0], 0, nullptr});
+      visit(Item{POINTER, w[0], 0, nullptr});  // position 0: before the record
       s += 1;
     }
   }
