@@ -1,7 +1,8 @@
 /* The i386 specifics of the run-time, in one place: the frame the coroutine
  * switch leaves on a suspended stack, and the reading of the callee-saved
  * registers and the stack pointer that the conservative stack scan needs.
- * Every other file uses these names and no register or offset of its own.
+ * The rest of the run-time uses these names and no register or offset of
+ * its own.
  *
  * krtSwitch.S includes this file for the offsets alone; the C++ part pins
  * them to the structs. */
