@@ -5,6 +5,7 @@
 // other one where it last switched away.
 #include <string.h>
 
+#include "krtI386.h"
 #include "krtSupport.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
@@ -99,13 +100,12 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
   unlink_from_ring(running, co);
   memset(co, 0, sizeof *co);
 
-  // The initial frame: the registers the switch pops (all zero, so the
-  // frame-pointer chain ends here), the entry as return address, then a
-  // dummy return address for the entry, aligned as a call would leave it.
-  uint32_t *frame = reinterpret_cast<uint32_t *>(top - 24 - 16);
-  for (int i = 0; i < 4; i++) frame[i] = 0;
-  frame[4] = reinterpret_cast<uint32_t>(&krt_coroutine_entry);
-  frame[5] = 0;
+  // The initial frame ends on a 16-byte boundary, so that the entry starts
+  // with the stack aligned as a call leaves it. Its registers are all zero:
+  // the frame-pointer chain ends here.
+  auto *frame = reinterpret_cast<KRT_InitialFrame *>(top - 16 - sizeof(KRT_InitialFrame));
+  *frame = KRT_InitialFrame{};
+  frame->switched.return_address = reinterpret_cast<uint32_t>(&krt_coroutine_entry);
 
   co->protection = protection;
   co->stack_base = reinterpret_cast<void *>(top);

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "krtI386.h"
 #include "krtSupport.h"
 #include "krt_rts.h"
 
@@ -33,31 +34,18 @@ void KRT_longjmp(jmp_buf buffer, int32_t code) {
 
 // The caller-saved registers do not matter: a coroutine that is not running
 // is suspended inside a call. Its callee-saved registers are what may hold
-// pointers. The running coroutine's are read here; a suspended one's were
-// pushed on its own stack by the switch, at its stack_end.
-enum { SAVED_REGISTER_WORDS = 4 };  // edi, esi, ebx, ebp, as the switch pushes them
-
+// pointers. The running coroutine's are read here, with the stack pointer; a
+// suspended one's are in the frame the switch left at its stack_end.
 void KRT_CopyJmpBuf(KRT_Coroutine *co) {
-  // The area is not word-aligned in the record: words are assembled here and
-  // copied in bytewise.
-  uint32_t area[5];
+  // The area is not word-aligned in the record: it is filled bytewise.
   if (co == KRT_GetCurrent()) {
-    uint32_t ebx, esi, edi, ebp, esp;
-    asm volatile("movl %%ebx, %0\n\tmovl %%esi, %1\n\tmovl %%edi, %2\n\t"
-                 "movl %%ebp, %3\n\tmovl %%esp, %4"
-                 : "=m"(ebx), "=m"(esi), "=m"(edi), "=m"(ebp), "=m"(esp));
-    area[0] = ebx;
-    area[1] = esi;
-    area[2] = edi;
-    area[3] = ebp;
-    area[4] = esp;
-    memcpy(co->register_area, area, 5 * 4);
-    co->register_length = 5 * 4;
+    const KRT_RunningRegisters running = krt_read_registers();
+    memcpy(co->register_area, &running, sizeof running);
+    co->register_length = sizeof running;
   } else if (co->stack_end != nullptr) {
-    const uint32_t *saved = static_cast<const uint32_t *>(co->stack_end);
-    for (int i = 0; i < SAVED_REGISTER_WORDS; i++) area[i] = saved[i];
-    memcpy(co->register_area, area, SAVED_REGISTER_WORDS * 4);
-    co->register_length = SAVED_REGISTER_WORDS * 4;
+    const KRT_SwitchFrame *frame = static_cast<const KRT_SwitchFrame *>(co->stack_end);
+    memcpy(co->register_area, &frame->saved, sizeof frame->saved);
+    co->register_length = sizeof frame->saved;
   } else {
     co->register_length = 0;  // not started yet: it holds nothing
   }

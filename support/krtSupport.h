@@ -13,9 +13,9 @@ void krt_run_final_procs(void);
 // Notes that the program-end procedures have started (TERMINATION.cpp).
 void krt_note_terminating(void);
 
-// Saves the callee-saved registers on the running stack, stores the stack
-// pointer in *save and resumes the stack whose saved pointer is `resume`
-// (krtSwitch.S).
+// Saves the callee-saved registers on the running stack as a KRT_SwitchFrame
+// (krtI386.h), stores the stack pointer in *save and resumes the stack whose
+// saved pointer is `resume` (krtSwitch.S).
 void krt_switch_stack(void **save, void *resume);
 
 }  // extern "C"

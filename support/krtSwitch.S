@@ -2,27 +2,31 @@
  *
  * void krt_switch_stack(void **save, void *resume)
  *
- * Pushes the callee-saved registers on the running stack, stores the stack
- * pointer in *save, loads `resume` and pops the registers that were pushed
- * there, returning into the coroutine that owns it. A suspended coroutine's
- * saved stack pointer thus addresses its edi, esi, ebx and ebp, in that
- * order, followed by its return address. */
+ * Stores the callee-saved registers below the running stack pointer as a
+ * KRT_SwitchFrame (krtI386.h), whose return address the call has already
+ * pushed, stores the stack pointer in *save, loads `resume` and reloads the
+ * registers from the frame there, returning into the coroutine that owns
+ * it. */
+#include "krtI386.h"
+
         .text
         .globl  krt_switch_stack
         .type   krt_switch_stack, @function
 krt_switch_stack:
         movl    4(%esp), %eax
         movl    8(%esp), %edx
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
+        subl    $KRT_FRAME_SAVED_SIZE, %esp
+        movl    %edi, KRT_FRAME_EDI(%esp)
+        movl    %esi, KRT_FRAME_ESI(%esp)
+        movl    %ebx, KRT_FRAME_EBX(%esp)
+        movl    %ebp, KRT_FRAME_EBP(%esp)
         movl    %esp, (%eax)
         movl    %edx, %esp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
+        movl    KRT_FRAME_EDI(%esp), %edi
+        movl    KRT_FRAME_ESI(%esp), %esi
+        movl    KRT_FRAME_EBX(%esp), %ebx
+        movl    KRT_FRAME_EBP(%esp), %ebp
+        addl    $KRT_FRAME_SAVED_SIZE, %esp
         ret
         .size   krt_switch_stack, .-krt_switch_stack
 

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include "krtI386.h"
 #include "krt_heap.h"
 #include "krt_memory.h"
 #include "krt_rts.h"
@@ -151,15 +152,13 @@ bool may_collect() {
 // callee-saved register that may hold a pointer is spilled into this frame
 // first.
 __attribute__((noinline)) void collect() {
-  __builtin_unwind_init();
-  void *sp;
-  asm volatile("movl %%esp, %0" : "=r"(sp));
+  void *sp = krt_spill_registers();
   collecting = true;
   xrMM_GCInvoker = KRT_GetCurrent();
   xrMM_StackEnd4GC = sp;
   xrMM_COLLECTOR();
   collecting = false;
-  asm volatile("" ::: "memory");
+  krt_keep_frame();
 }
 
 // ---- The three kinds of object ----

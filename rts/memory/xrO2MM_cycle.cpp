@@ -1,5 +1,6 @@
 // The collection cycle, on a coroutine of its own, and the registration of
 // the modules whose global pointers are the collector's roots.
+#include "../../support/krtI386.h"
 #include "krt_iso.h"
 #include "xrO2MM.h"
 #include "xrScript.h"
@@ -198,13 +199,11 @@ void KRT_INIT_O2MM(void) {
 // coroutine reaches down to here.
 __attribute__((noinline)) void KRT_COLLECTOR_PROC(void) {
   if (!xrMM_O2MM_init || KRT_GetCurrent() == collector) return;
-  __builtin_unwind_init();
-  void *sp;
-  asm volatile("movl %%esp, %0" : "=r"(sp));
+  void *sp = krt_spill_registers();
   xrMM_GCInvoker = KRT_GetCurrent();
   xrMM_StackEnd4GC = sp;
   COROUTINES_TRANSFER(&CollectPrs, CollectPrs);
-  asm volatile("" ::: "memory");
+  krt_keep_frame();
 }
 
 void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t) {

@@ -128,6 +128,42 @@ TEST(Coroutines, SuspendedRegistersAreInTheRecordOrOnTheStack) {
     EXPECT_EQ(holder->register_area[i], stack_end[i]);
 }
 
+// What a new coroutine's body finds when it starts: the offset of a 16-byte
+// aligned local from a 16-byte boundary (the compiler takes the stack to be
+// aligned as a call leaves it and does not realign it), and the number of
+// saved frame pointers up to the chain's end, each inside the workspace.
+COROUTINES_COROUTINE fresh, fresh_main;
+uint8_t fresh_space[32768] __attribute__((aligned(16)));
+uint32_t fresh_misalignment, fresh_frames;
+bool fresh_frames_inside;
+void fresh_body() {
+  alignas(16) uint8_t probe[16];
+  volatile uintptr_t address = reinterpret_cast<uintptr_t>(probe);  // not folded to its assumption
+  fresh_misalignment = address % 16;
+  fresh_frames = 0;
+  fresh_frames_inside = true;
+  for (void *const *fp = static_cast<void *const *>(__builtin_frame_address(0));
+       fp != nullptr && fresh_frames < 16; fp = static_cast<void *const *>(*fp)) {
+    const auto *p = reinterpret_cast<const uint8_t *>(fp);
+    if (p < fresh_space || p >= fresh_space + sizeof fresh_space) {
+      fresh_frames_inside = false;
+      break;
+    }
+    fresh_frames++;
+  }
+  for (;;) COROUTINES_TRANSFER(&fresh, fresh_main);
+}
+
+TEST(Coroutines, NewCoroutineStartsAsIfCalled) {
+  fresh_misalignment = fresh_frames = 99;
+  // A workspace that neither starts nor ends on a boundary.
+  COROUTINES_NEWCOROUTINE(fresh_body, fresh_space + 3, sizeof fresh_space - 8, &fresh, 0);
+  COROUTINES_TRANSFER(&fresh_main, fresh);
+  EXPECT_EQ(fresh_misalignment, 0u);
+  EXPECT_TRUE(fresh_frames_inside);
+  EXPECT_LT(fresh_frames, 16u) << "the frame chain of a new coroutine ends";
+}
+
 TEST(CoroutinePrograms, BodyThatReturnsEndsTheProgram) {
   ChildResult r = run_program("coroutines", {"return"});
   EXPECT_EQ(r.out, "\n#RTS: unhandled exception #13: COROUTINE exception\n");
