@@ -164,11 +164,8 @@ void closure() {
       KRT_TD *td = marked;
       KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
       while (h != nullptr) {
-        // The next object in the queue is wanted soon; it is read again after
-        // the scan, which may have queued one behind the last.
-        KRT_ObjHeader *coming = reinterpret_cast<KRT_ObjHeader *>(h->td);
-        if (PREFETCH && coming != nullptr) asm("prefetcht0 %0" : : "m"(*coming));
         mark_object<PREFETCH>(h, td);
+        // Read after the scan, which may have queued one behind the last.
         KRT_ObjHeader *next = reinterpret_cast<KRT_ObjHeader *>(h->td);
         h->td = td;
         h = next;
