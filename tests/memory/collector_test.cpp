@@ -87,6 +87,7 @@ void note_finalised(void *obj) { finalised.push_back(obj); }
 
 TEST_F(CollectorCases, FinalisedObjectLivesUntilTheNextCollectionOrTheSecondOfADefragCycle) {
   xrMM_GCAUTO = 0;
+  KRT_COLLECTOR_PROC();  // what earlier tests dropped goes first
   const uint32_t objects = KRT_objects;
   Node *a = new_node(1), *b = new_node(2);
   KRT_DESTRUCTOR(a, note_finalised);
