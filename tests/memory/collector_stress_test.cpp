@@ -576,7 +576,7 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   cand_count = 0;
   xrMM_GCAUTO = 0;
   KRT_COLLECTOR_PROC();
-  KRT_COLLECTOR_PROC();  // what the finalisers of the first kept
+  KRT_COLLECTOR_PROC();  // and what the first one's finalisers kept alive
   xrMM_GCAUTO = 1;
   EXPECT_EQ(check_heap(), "");
 }
