@@ -10,6 +10,12 @@
 // bounded and only the allocation path is measured. The collector's
 // automatic collections are off throughout: xrMM_GCAUTO = 0 here, GC_disable
 // there.
+//
+//   bench_alloc --count IMPL SIZE N   allocates N records of SIZE bytes (16,
+//                                     40 or 200) with IMPL (krt, boehm) and
+//                                     nothing else; scripts/alloc-instructions.sh
+//                                     counts the instructions of two N and
+//                                     divides the difference
 #include <benchmark/benchmark.h>
 
 #include <gc.h>
@@ -168,6 +174,23 @@ void malloc_pair(benchmark::State &state) {
   reclaim_malloc(WINDOW);
 }
 
+// N allocations, no collection and no timer: what the instruction counter
+// sees beyond the start-up is the allocation path alone.
+int count_mode(const char *impl, uint32_t size, uint32_t n) {
+  if (n > BATCH || (size != 16 && size != 40 && size != 200)) return 2;
+  if (std::strcmp(impl, "krt") == 0) {
+    KRT_TD *td = td_for(size);
+    for (uint32_t i = 0; i < n; i++) KRT_NEW(td, &slots[i], size, 0);
+  } else if (std::strcmp(impl, "boehm") == 0) {
+    for (uint32_t i = 0; i < n; i++) slots[i] = GC_MALLOC(size);
+  } else {
+    return 2;
+  }
+  for (uint32_t i = 0; i < n; i++)
+    if (slots[i] == nullptr) return 1;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -176,6 +199,8 @@ int main(int argc, char **argv) {
   GC_INIT();
   GC_disable();
   register_module();
+  if (argc == 5 && std::strcmp(argv[1], "--count") == 0)
+    return count_mode(argv[2], uint32_t(atoi(argv[3])), uint32_t(atoi(argv[4])));
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

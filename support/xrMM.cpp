@@ -16,6 +16,7 @@
 #include "krt_heap.h"
 #include "krt_memory.h"
 #include "krt_rts.h"
+#include "../rts/memory/xrMMInline.h"
 #include "../rts/memory/xrObjHeader.h"
 
 extern "C" {
@@ -33,6 +34,7 @@ uint32_t KRT_threshold = 48u << 20;
 uint32_t KRT_maxmem = xrMM_HEAP_CEILING;
 uint32_t xrMM_GCTHRESCNT = 48u << 20;
 KRT_PROC xrMM_COLLECTOR = nullptr;
+KRT_ObjHeader *xrMM_alloc_run = nullptr;
 KRT_Coroutine *xrMM_GCInvoker = nullptr;
 void *xrMM_StackEnd4GC = nullptr;
 
@@ -43,10 +45,10 @@ uint32_t KRT_largebusy = 0, KRT_busylheap = 0, KRT_usedlheap = 0;
 
 namespace {
 
-constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
+using xrMMInline::HEADER;
+using xrMMInline::NORMAL_MAX;
+using xrMMInline::SMALL_MAX;
 constexpr uint32_t FIRST = sizeof(xrMM_Block);  // first object header, from the block
-constexpr uint32_t SMALL_MAX = 8 * xrMM_SMALL_CLASSES;
-constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
 constexpr uint32_t PAGE = 4096;
 constexpr uint32_t LARGEST_OBJECT = 0x7fff0000;   // data bytes; more is never granted
 constexpr uint32_t CHUNK_BLOCKS = 64;             // blocks mapped at a time
@@ -54,7 +56,6 @@ constexpr uint32_t CHUNK_BLOCKS = 64;             // blocks mapped at a time
 using xrHeader::bytes_of;
 using xrHeader::stamp_free;
 using xrHeader::stamp_free_at;
-using xrHeader::stamp_object;
 
 // The most the heap may ever hold, whatever the floating limit says.
 uint32_t system_limit = xrMM_HEAP_CEILING;
@@ -164,29 +165,14 @@ __attribute__((noinline)) void collect() {
 // ---- The three kinds of object ----
 
 KRT_ObjHeader *alloc_small(uint32_t total) {
-  const uint32_t c = total / 8;
-  xrMM_Block *sentinel = &xrMM_f_blocks[c];
+  xrMM_Block *sentinel = &xrMM_f_blocks[total / 8];
   xrMM_Block *b = sentinel->next;
-  for (;;) {
-    if (b == sentinel) {
-      b = new_block(uint8_t(c), xrMM_BLOCK_SIZE);
-      if (b == nullptr) return nullptr;
-      push_front(sentinel, b);
-    }
-    KRT_ObjHeader *h = b->free_list;
-    if (h != nullptr) {
-      b->free_list = reinterpret_cast<KRT_ObjHeader *>(h->td);
-    } else {
-      h = reinterpret_cast<KRT_ObjHeader *>(b->frontier);
-      b->frontier += total;
-    }
-    b->avail -= total;
-    stamp_object(h, b, total);
-    // The f lists hold only blocks with room; the defragmenter relies on it.
-    if (b->free_list == nullptr && b->frontier + total > bytes_of(b) + xrMM_BLOCK_SIZE)
-      xrMM_MakeBusy(b);
-    return h;
+  if (b == sentinel) {
+    b = new_block(uint8_t(total / 8), xrMM_BLOCK_SIZE);
+    if (b == nullptr) return nullptr;
+    push_front(sentinel, b);
   }
+  return xrMMInline::take_slot(b, total);
 }
 
 KRT_ObjHeader *take_run(uint32_t key) {
@@ -199,17 +185,11 @@ KRT_ObjHeader *take_run(uint32_t key) {
   return r;
 }
 
-// The rest of the run split last: stamped as a free run but kept out of the
-// counting tree, so that the next normal objects are cut from it without a
-// search. Only the core and a collection (through xrMM_ReturnAllocRun, before
-// it sweeps) know of it.
-KRT_ObjHeader *alloc_run = nullptr;
-
 KRT_ObjHeader *alloc_normal(uint32_t total) {
-  KRT_ObjHeader *run = alloc_run;
+  KRT_ObjHeader *run = xrMM_alloc_run;
   xrMM_Block *b;
   if (run != nullptr && xrHeader::size_of(run) >= total) {
-    alloc_run = nullptr;
+    xrMM_alloc_run = nullptr;
     b = xrMM_blockOf(run);
   } else if ((run = take_run(total / 8)) != nullptr) {
     b = xrMM_blockOf(run);
@@ -220,16 +200,7 @@ KRT_ObjHeader *alloc_normal(uint32_t total) {
     run = xrMM_getFirstBlockAdr(b);
     stamp_free_at(run, b, xrMM_BLOCK_USABLE);
   }
-  const uint32_t run_size = xrHeader::size_of(run);
-  if (run_size > total) {
-    KRT_ObjHeader *rest = reinterpret_cast<KRT_ObjHeader *>(bytes_of(run) + total);
-    stamp_free_at(rest, b, run_size - total);
-    if (alloc_run != nullptr) xrMM_foManager_add(alloc_run);
-    alloc_run = rest;
-  }
-  b->avail -= total;
-  stamp_object(run, b, total);
-  return run;
+  return xrMMInline::cut_from(run, b, total);
 }
 
 KRT_ObjHeader *alloc_large(uint32_t total) {
@@ -346,9 +317,9 @@ void xrMM_MakeFree(xrMM_Block *b) {
 // The collector sweeps, merges and moves free runs through the counting
 // tree: the run kept aside for allocation goes back there first.
 void xrMM_ReturnAllocRun(void) {
-  if (alloc_run == nullptr) return;
-  xrMM_foManager_add(alloc_run);
-  alloc_run = nullptr;
+  if (xrMM_alloc_run == nullptr) return;
+  xrMM_foManager_add(xrMM_alloc_run);
+  xrMM_alloc_run = nullptr;
 }
 
 void xrMM_foManager_add(KRT_ObjHeader *r) {

@@ -2,6 +2,7 @@
 // header, open arrays with their descriptor records, giving objects up,
 // finalisers and their run at program end, module registration.
 #include "xrO2MM.h"
+#include "xrMMInline.h"
 
 using namespace xrO2MM;
 
@@ -19,13 +20,16 @@ void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
     *p = nullptr;
     return;
   }
-  KRT_ObjHeader *h;
-  xrMM_allocate(&h, size, td != krt_td_null);
-  if (h == nullptr) InsufficientMemory();
+  const bool typed = td != krt_td_null;
+  KRT_ObjHeader *h = xrMMInline::allocate(size, typed);
+  if (h == nullptr) {
+    xrMM_allocate(&h, size, typed);
+    if (h == nullptr) InsufficientMemory();
+  }
+  // A fresh header carries no flags.
   h->td = td;
   *p = h + 1;
-  h->info &= ~KRT_OBJ_STORAGE;
-  if (keep) h->info |= KRT_OBJ_KEEP;
+  if (keep) xrHeader::set_keep(h);
 }
 
 static void ensure_heap(void) {

@@ -3,6 +3,7 @@
 // out of normal blocks less than half used into fresh blocks. A moved object
 // leaves the address of its copy behind; the second collection redirects
 // every reference that marking passes and reclaims the old copies.
+#include "xrMMInline.h"
 #include "xrO2MM.h"
 
 namespace xrO2MM {
@@ -59,8 +60,7 @@ void Defragment(xrMM_Block *head) {
     for (uint8_t *p = bytes(xrMM_getFirstBlockAdr(src)); p < src->frontier; p += slot) {
       KRT_ObjHeader *s = reinterpret_cast<KRT_ObjHeader *>(p);
       if (s->info & KRT_OBJ_FREE) continue;
-      KRT_ObjHeader *target = dest->free_list;
-      if (target == nullptr && dest->frontier + slot > bytes(dest) + xrMM_BLOCK_SIZE) {
+      if (dest->free_list == nullptr && dest->frontier + slot > bytes(dest) + xrMM_BLOCK_SIZE) {
         // A full block has no place in the f list; never write past it.
         xrMM_MakeBusy(dest);
         dest = head->next;
@@ -68,13 +68,8 @@ void Defragment(xrMM_Block *head) {
         p -= slot;
         continue;
       }
-      if (target != nullptr) {
-        dest->free_list = reinterpret_cast<KRT_ObjHeader *>(target->td);
-      } else {
-        target = reinterpret_cast<KRT_ObjHeader *>(dest->frontier);
-        dest->frontier += slot;
-      }
-      dest->avail -= slot;
+      // Taken as an allocation would: a block left full moves to the b list.
+      KRT_ObjHeader *target = xrMMInline::take_slot(dest, slot);
       KRT_usedmem += size_of(s);
       KRT_objects += 1;
       memcpy(target, s, slot);
@@ -82,10 +77,7 @@ void Defragment(xrMM_Block *head) {
       xrMM_setObjOfsLen(target, slot, uint32_t(bytes(target) - bytes(dest)));
       move_to(s, target);
       src->avail += slot;
-      if (dest->avail < slot) {
-        xrMM_MakeBusy(dest);
-        dest = head->next;
-      }
+      if (dest->in_b_list) dest = head->next;
       if (src == dest) return;
     }
     src = src->prev;

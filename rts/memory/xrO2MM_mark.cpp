@@ -6,6 +6,7 @@
 #include "xrO2MM.h"
 #include "xrScript.h"
 
+#include <cpuid.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -63,15 +64,27 @@ __attribute__((always_inline)) inline void append(void **slot) {
 
 // Pointers found while scanning objects wait in a short ring, their headers
 // prefetched, and are appended a few pointers later: the header is then
-// usually in the cache when append reads it.
+// usually in the cache when append reads it. The prefetch instruction came
+// with SSE; processors without it append at once.
 constexpr uint32_t AHEAD = 8;
 void **ahead[AHEAD];
 uint32_t ahead_at = 0;
 
+bool can_prefetch() {
+  static int known = -1;
+  if (known < 0) {
+    unsigned eax, ebx, ecx, edx;
+    known = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE) != 0;
+  }
+  return known != 0;
+}
+
+template <bool PREFETCH>
 __attribute__((always_inline)) inline void found(void **slot) {
+  if (!PREFETCH) return append(slot);
   void *p = *slot;
   if (p == nullptr) return;
-  __builtin_prefetch(header_of(p), 1);
+  asm("prefetcht0 %0" : : "m"(*header_of(p)));
   void **due = ahead[ahead_at];
   ahead[ahead_at] = slot;
   ahead_at = (ahead_at + 1) % AHEAD;
@@ -91,46 +104,48 @@ bool flush_ahead() {
   return any;
 }
 
-// One record; nested records go through ScanRecord. Script positions count
-// from the word before the record.
+template <bool PREFETCH>
+void scan_nested(uint8_t *base, const uint32_t *script);
+
+// One record; nested records are scanned out of line. Script positions
+// count from the word before the record.
+template <bool PREFETCH>
 __attribute__((always_inline)) inline void scan_record(uint8_t *base, const uint32_t *script) {
   uint8_t *const at = base - 4;
   xrScript::each_item(script, [at](xrScript::Item item) {
     switch (item.kind) {
       case xrScript::POINTER:
-        found(reinterpret_cast<void **>(at + item.first));
+        found<PREFETCH>(reinterpret_cast<void **>(at + item.first));
         break;
       case xrScript::POINTERS:
         xrScript::each_element(at + item.first, at + item.last, 4,
-                               [](uint8_t *a) { found(reinterpret_cast<void **>(a)); });
+                               [](uint8_t *a) { found<PREFETCH>(reinterpret_cast<void **>(a)); });
         break;
       case xrScript::RECORD: {
         KRT_TD *td = item.type();
         if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_RECORD);
-        ScanRecord(at + item.first, td->offsets);
+        scan_nested<PREFETCH>(at + item.first, td->offsets);
         break;
       }
       case xrScript::RECORDS: {
         KRT_TD *td = item.type();
         if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_ARRAY);
         xrScript::each_element(at + item.first, at + item.last, td->size,
-                               [td](uint8_t *r) { ScanRecord(r, td->offsets); });
+                               [td](uint8_t *r) { scan_nested<PREFETCH>(r, td->offsets); });
         break;
       }
     }
   });
 }
 
-}  // namespace
-
-void AppendObject(void **slot) { append(slot); }
-
-__attribute__((noinline)) void ScanRecord(uint8_t *base, const uint32_t *script) {
-  scan_record(base, script);
+template <bool PREFETCH>
+__attribute__((noinline)) void scan_nested(uint8_t *base, const uint32_t *script) {
+  scan_record<PREFETCH>(base, script);
 }
 
 // Every element of the object: an ordinary record is an array of one.
-static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
+template <bool PREFETCH>
+__attribute__((always_inline)) inline void mark_object(KRT_ObjHeader *h, KRT_TD *td) {
   const uint32_t size = object_size(h);
   if (counting) weight += size_of(h);
   if (td->size == 0) return;
@@ -138,16 +153,22 @@ static void MarkObject(KRT_ObjHeader *h, KRT_TD *td) {
   const uint32_t data = size - 8;
   const uint32_t n = data < td->size ? 0 : data < 2 * td->size ? 1 : data / td->size;
   uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
-  for (uint32_t i = 0; i < n; i++, element += td->size) scan_record(element, td->offsets);
+  for (uint32_t i = 0; i < n; i++, element += td->size) scan_record<PREFETCH>(element, td->offsets);
 }
 
-void Closure() {
+// Scans the queued objects, descriptor by descriptor, until none waits.
+template <bool PREFETCH>
+void closure() {
   do {
     while (marked != nullptr) {
       KRT_TD *td = marked;
       KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
       while (h != nullptr) {
-        MarkObject(h, td);
+        // The next object in the queue is wanted soon; it is read again after
+        // the scan, which may have queued one behind the last.
+        KRT_ObjHeader *coming = reinterpret_cast<KRT_ObjHeader *>(h->td);
+        if (PREFETCH && coming != nullptr) asm("prefetcht0 %0" : : "m"(*coming));
+        mark_object<PREFETCH>(h, td);
         KRT_ObjHeader *next = reinterpret_cast<KRT_ObjHeader *>(h->td);
         h->td = td;
         h = next;
@@ -155,7 +176,18 @@ void Closure() {
       td->gc_first = nullptr;
       marked = td->gc_next;
     }
-  } while (flush_ahead());
+  } while (PREFETCH && flush_ahead());
+}
+
+}  // namespace
+
+void AppendObject(void **slot) { append(slot); }
+
+void ScanRecord(uint8_t *base, const uint32_t *script) { scan_nested<false>(base, script); }
+
+void Closure() {
+  if (can_prefetch()) closure<true>();
+  else closure<false>();
 }
 
 uint32_t countingClosure() {
@@ -209,26 +241,35 @@ inline void reclaim(uint32_t size) {
   KRT_objects -= 1;
 }
 
+// The block's counts are gathered in locals and stored once: stores through
+// the headers would otherwise force every count back to memory.
 void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
   const uint32_t slot = 8 * c;
   b->unmovable = 0;
-  b->avail = xrMM_BLOCK_USABLE;
+  uint32_t used = 0, freed_bytes = 0, freed = 0;
+  KRT_ObjHeader *free_list = b->free_list;
   uint8_t *p = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
-  for (; p < b->frontier; p += slot) {
+  for (uint8_t *const end = b->frontier; p < end; p += slot) {
     KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
-    if (h->info & KRT_OBJ_FREE) continue;
-    if (h->info & LIVE) {
+    const uint32_t info = h->info;
+    if (info & KRT_OBJ_FREE) continue;
+    if (info & LIVE) {
       keep_alive(h, b, defrag);
-      b->avail -= slot;
-      KRT_smallused += slot;
+      used += slot;
     } else {
-      reclaim(size_of(h));
-      h->td = reinterpret_cast<KRT_TD *>(b->free_list);
-      b->free_list = h;
-      h->info |= KRT_OBJ_FREE;
+      freed_bytes += size_of(h);
+      freed++;
+      h->td = reinterpret_cast<KRT_TD *>(free_list);
+      free_list = h;
+      h->info = info | KRT_OBJ_FREE;
     }
   }
-  if (xrMM_BLOCK_USABLE - b->avail < slot) {
+  b->free_list = free_list;
+  b->avail = xrMM_BLOCK_USABLE - used;
+  KRT_smallused += used;
+  KRT_usedmem -= freed_bytes;
+  KRT_objects -= freed;
+  if (used < slot) {
     xrMM_free_block(b);
     return;
   }

@@ -67,6 +67,9 @@ inline void stamp_object(KRT_ObjHeader *h, const xrMM_Block *b, uint32_t size) {
   h->info = distance_bits(h, b) | size;
 }
 
+// Kept alive whether reached or not.
+inline void set_keep(KRT_ObjHeader *h) { h->info |= KRT_OBJ_KEEP; }
+
 // A large object: distance 0 says it has its block to itself.
 inline void stamp_large(KRT_ObjHeader *h) { h->info = 0; }
 

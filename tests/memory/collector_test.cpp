@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "child.h"
@@ -169,6 +170,79 @@ TEST_F(CollectorCases, DefragmentationMovesSparseObjectsAndRedirectsReferences) 
   KRT_COLLECTOR_PROC();
   ASSERT_EQ(finalised.size(), 1u);
   EXPECT_EQ(finalised[0], moved_final);
+}
+
+// ---- Allocation between collections ----
+
+KRT_PROC real_collector;
+struct AfterCollection {
+  int count;
+  uint32_t used, objects, budget;
+} after;
+
+void counting_collector() {
+  real_collector();
+  after = {after.count + 1, KRT_usedmem, KRT_objects, xrMM_GCTHRESCNT};
+}
+
+Script plain_script = Script().end();
+KRT_TD Plain_td;  // typed, without pointers: its data may hold anything
+
+// Records, untyped objects and storage of random sizes, with budgets that
+// run out now and then: after every allocation the counters, the budget and
+// the blocks' free bytes are exactly what that one allocation, and the
+// collection it started if any, make them; the data of every record is
+// zero, though the slots it takes were filled by the objects before.
+TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
+  make_type_desc(Plain_td, "Plain", 8, plain_script.data());
+  const uint32_t threshold = KRT_threshold, budget = xrMM_GCTHRESCNT;
+  real_collector = xrMM_COLLECTOR;
+  xrMM_COLLECTOR = counting_collector;
+  KRT_threshold = KRT_busymem + (16u << 20);
+  ASSERT_LT(KRT_threshold, KRT_maxmem);
+  KRT_COLLECTOR_PROC();
+  ASSERT_EQ(check_heap(), "");
+  std::mt19937 rng(20261217);
+  std::vector<void *> storage;
+  for (int step = 0; step < 4000; step++) {
+    if (rng() % 200 == 0) xrMM_GCTHRESCNT = rng() % 400;
+    const uint32_t r = rng() % 100;
+    const uint32_t size = r < 70 ? 1 + rng() % 152 : r < 98 ? 153 + rng() % 3000 : 16329 + rng() % 9000;
+    const uint32_t total = (size + 15) & ~7u;
+    const uint32_t used = KRT_usedmem, objects = KRT_objects, budget_before = xrMM_GCTHRESCNT;
+    const int collections = after.count;
+    void *p = nullptr;
+    const uint32_t kind = rng() % 8;
+    if (kind == 0) {
+      KRT_ALLOCATE(&p, size);
+      storage.push_back(p);
+    } else {
+      KRT_NEW(kind == 1 ? krt_td_null : &Plain_td, &p, size, 0);
+    }
+    ASSERT_NE(p, nullptr);
+    SCOPED_TRACE(testing::Message() << "step " << step << ", " << size << " bytes");
+    const bool collected = total > budget_before;
+    ASSERT_EQ(after.count, collections + int(collected));
+    const uint32_t base_used = collected ? after.used : used;
+    const uint32_t base_objects = collected ? after.objects : objects;
+    const uint32_t base_budget = collected ? after.budget : budget_before;
+    ASSERT_EQ(KRT_usedmem, base_used + total);
+    ASSERT_EQ(KRT_objects, base_objects + 1);
+    ASSERT_EQ(xrMM_GCTHRESCNT, base_budget > total ? base_budget - total : 0);
+    ASSERT_EQ(check_heap(), "");
+    if (kind >= 2) {
+      const uint8_t *data = static_cast<uint8_t *>(p);
+      for (uint32_t i = 0; i < size; i++) ASSERT_EQ(data[i], 0) << i;
+    }
+    std::memset(p, 0xA5, size);
+  }
+  EXPECT_GE(after.count, 10) << "budgets ran out";
+  for (void *s : storage) KRT_DEALLOCATE(&s);
+  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(check_heap(), "");
+  xrMM_COLLECTOR = real_collector;
+  KRT_threshold = threshold;
+  xrMM_GCTHRESCNT = budget;
 }
 
 TEST(CollectorPrograms, HeapLimitHasAFloor) {

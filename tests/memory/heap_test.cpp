@@ -115,6 +115,74 @@ TEST_F(Heap, OpenArraysCarryTheirDescriptor) {
   KRT_DISPOSE(&p);
 }
 
+bool in_list(xrMM_Block *sentinel, xrMM_Block *b) {
+  for (xrMM_Block *x = sentinel->next; x != sentinel; x = x->next)
+    if (x == b) return true;
+  return false;
+}
+
+// A block of 16-byte slots holds exactly 1021 of them, the last ending with
+// the block. Whichever way it is filled, by its frontier or by its last free
+// slot, and whether the last object is a record or storage, the block then
+// leaves the list of blocks with room.
+TEST_F(Heap, BlockFilledToItsEndMovesToTheFullList) {
+  const uint32_t budget = xrMM_GCTHRESCNT;
+  const KRT_BOOLEAN gcauto = xrMM_GCAUTO;
+  xrMM_GCTHRESCNT = 0xFFFFFFFFu;
+  xrMM_GCAUTO = 0;
+  constexpr uint32_t SLOT = 16, SLOTS = xrMM_BLOCK_USABLE / SLOT, CLASS = SLOT / 8;
+  static_assert(SLOTS * SLOT == xrMM_BLOCK_USABLE);
+  // Records of 8 bytes until one is the first slot of a fresh block.
+  void *p = nullptr;
+  xrMM_Block *b = nullptr;
+  for (uint32_t i = 0; i <= 2 * SLOTS && b == nullptr; i++) {
+    KRT_NEW(&Shape, &p, 8, 1);
+    xrMM_Block *at = xrMM_blockOf(header(p));
+    if (header(p) == xrMM_getFirstBlockAdr(at) && at->frontier == reinterpret_cast<uint8_t *>(header(p)) + SLOT)
+      b = at;
+  }
+  ASSERT_NE(b, nullptr);
+  std::vector<void *> storage;
+  for (uint32_t i = 1; i < SLOTS; i++) {
+    ASSERT_FALSE(b->in_b_list) << i;
+    ASSERT_EQ(xrMM_f_blocks[CLASS].next, b) << i;
+    void *q = nullptr;
+    if (i % 5 == 0) {
+      KRT_ALLOCATE(&q, 8);
+      storage.push_back(q);
+    } else {
+      KRT_NEW(&Shape, &q, 8, 1);
+    }
+    ASSERT_EQ(header(q), reinterpret_cast<KRT_ObjHeader *>(reinterpret_cast<uint8_t *>(header(p)) + i * SLOT));
+  }
+  EXPECT_EQ(b->frontier, reinterpret_cast<uint8_t *>(b) + xrMM_BLOCK_SIZE);
+  EXPECT_EQ(b->avail, 0u);
+  EXPECT_TRUE(b->in_b_list);
+  EXPECT_TRUE(in_list(&xrMM_b_blocks[CLASS], b));
+  EXPECT_FALSE(in_list(&xrMM_f_blocks[CLASS], b));
+
+  // One slot freed puts the block back in front; a record takes the slot
+  // and the block is full again.
+  void *freed = storage.back();
+  storage.pop_back();
+  KRT_DEALLOCATE(&freed);
+  EXPECT_EQ(xrMM_f_blocks[CLASS].next, b);
+  EXPECT_EQ(b->avail, SLOT);
+  void *q = nullptr;
+  KRT_NEW(&Shape, &q, 8, 1);
+  EXPECT_EQ(xrMM_blockOf(header(q)), b);
+  EXPECT_EQ(b->avail, 0u);
+  EXPECT_EQ(b->free_list, nullptr);
+  EXPECT_TRUE(b->in_b_list);
+  EXPECT_TRUE(in_list(&xrMM_b_blocks[CLASS], b));
+  EXPECT_FALSE(in_list(&xrMM_f_blocks[CLASS], b));
+  KRT_NEW(&Shape, &q, 8, 1);
+  EXPECT_NE(xrMM_blockOf(header(q)), b) << "a full block serves nothing";
+  for (void *s : storage) KRT_DEALLOCATE(&s);
+  xrMM_GCTHRESCNT = budget;
+  xrMM_GCAUTO = gcauto;
+}
+
 struct GuardCase {
   KRT_TD *dynamic;  // nullptr: a NIL pointer
   KRT_TD *guard;
