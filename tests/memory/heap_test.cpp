@@ -179,6 +179,7 @@ TEST_F(Heap, BlockFilledToItsEndMovesToTheFullList) {
   KRT_NEW(&Shape, &q, 8, 1);
   EXPECT_NE(xrMM_blockOf(header(q)), b) << "a full block serves nothing";
   for (void *s : storage) KRT_DEALLOCATE(&s);
+  EXPECT_EQ(check_heap(), "");
   xrMM_GCTHRESCNT = budget;
   xrMM_GCAUTO = gcauto;
 }
