@@ -2,18 +2,20 @@
 // several types with embedded records and arrays of records, open arrays
 // (normal and large), objects held only on another coroutine's stack, kept
 // objects, storage blocks and finalisers, changed by a million pointer
-// operations with collections, some defragmenting, at random points. After
-// every cycle the heap must hold exactly what the model says.
+// operations with collections, some defragmenting, at random points. Before
+// and after every cycle the heap checker finds the heap sound; after every
+// cycle the heap holds exactly what the model says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <random>
-#include <set>
 #include <vector>
 
+#include "heap_check.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
+#include "script.h"
 #include "type_desc.h"
 
 namespace {
@@ -39,11 +41,7 @@ struct Wide {
 };
 
 KRT_TD Node_td, Inner_td, Outer_td, Wide_td, Ptr_td;
-const uint32_t Node_offs[] = {8 + 4, 12 + 4, 1};
-const uint32_t Inner_offs[] = {4 + 4, 1};
-uint32_t Outer_offs[] = {3, 0, 8 + 4, 2, 32 + 4, 3, 0, 16 + 4, 1};
-const uint32_t Wide_offs[] = {2, 8 + 4 * (WIDE_SLOTS - 1) + 4, 8 + 4, 1};
-const uint32_t Ptr_offs[] = {0 + 4, 1};
+Script Node_script, Inner_script, Outer_script, Wide_script, Ptr_script;
 
 constexpr int ROOTS = 48;
 void *roots[ROOTS];
@@ -52,29 +50,30 @@ void *roots[ROOTS];
 constexpr int CANDS = 65536;
 void *cands[CANDS];
 int cand_count = 0;
-uint32_t Stress_offs[] = {2, 0, 0, 2, 0, 0, 1};
-KRT_ModuleDesc Stress_desc = {nullptr, nullptr, "Stress", Stress_offs, nullptr, nullptr, &Node_td};
-
-void make_td(KRT_TD &t, const char *name, uint32_t size, const uint32_t *offs) {
-  make_type_desc(t, name, size, offs);
-}
+GlobalsScript Stress_script;
+KRT_ModuleDesc Stress_desc = {nullptr, nullptr, "Stress", nullptr, nullptr, nullptr, &Node_td};
 
 void register_types() {
   static bool done = false;
   if (done) return;
   done = true;
-  make_td(Node_td, "Node", sizeof(Node), Node_offs);
-  make_td(Inner_td, "Inner", sizeof(Inner), Inner_offs);
-  make_td(Outer_td, "Outer", sizeof(Outer), Outer_offs);
-  make_td(Wide_td, "Wide", sizeof(Wide), Wide_offs);
-  make_td(Ptr_td, "Ptr", 4, Ptr_offs);
+  Node_script = Script().pointer(offsetof(Node, left)).pointer(offsetof(Node, right)).end();
+  Inner_script = Script().pointer(offsetof(Inner, p)).end();
+  Outer_script = Script()
+                     .record(&Inner_td, offsetof(Outer, in))
+                     .records(&Inner_td, offsetof(Outer, arr[0]), offsetof(Outer, arr[2]))
+                     .end();
+  Wide_script = Script().pointers(offsetof(Wide, slots[0]), offsetof(Wide, slots[WIDE_SLOTS - 1])).end();
+  Ptr_script = Script().pointer(0).end();
+  make_type_desc(Node_td, "Node", sizeof(Node), Node_script.data());
+  make_type_desc(Inner_td, "Inner", sizeof(Inner), Inner_script.data());
+  make_type_desc(Outer_td, "Outer", sizeof(Outer), Outer_script.data());
+  make_type_desc(Wide_td, "Wide", sizeof(Wide), Wide_script.data());
+  make_type_desc(Ptr_td, "Ptr", 4, Ptr_script.data());
   Node_td.next = &Outer_td;
   Outer_td.next = &Wide_td;
-  Outer_offs[1] = Outer_offs[6] = reinterpret_cast<uint32_t>(&Inner_td);
-  Stress_offs[1] = reinterpret_cast<uint32_t>(&roots[ROOTS - 1]);
-  Stress_offs[2] = reinterpret_cast<uint32_t>(&roots[0]);
-  Stress_offs[4] = reinterpret_cast<uint32_t>(&cands[CANDS - 1]);
-  Stress_offs[5] = reinterpret_cast<uint32_t>(&cands[0]);
+  Stress_script = GlobalsScript().pointers(&roots[0], &roots[ROOTS - 1]).pointers(&cands[0], &cands[CANDS - 1]).end();
+  Stress_desc.offs = Stress_script.data();
   KRT_MODULE(&Stress_desc);
 }
 
@@ -117,6 +116,7 @@ struct Obj {
   bool keep = false;
   bool fin = false;            // a finaliser is pending
   void *addr = nullptr;        // where the program last saw it
+  uint32_t bytes = 0;          // what the heap gave it (an array: descriptor and data)
 };
 
 uint32_t array_len(Kind k) { return k == ARRAY_NORMAL ? 600 : 4200; }
@@ -128,15 +128,7 @@ uint32_t slot_count(Kind k) {
     default: return array_len(k);
   }
 }
-uint32_t total(uint32_t data) { return (data + 8 + 7) & ~7u; }
-uint32_t bytes_of(Kind k) {
-  switch (k) {
-    case NODE: return total(sizeof(Node));
-    case OUTER: return total(sizeof(Outer));
-    case WIDE: return total(sizeof(Wide));
-    default: return total(8) + total(4 * array_len(k));  // descriptor and data
-  }
-}
+uint32_t record_size(Kind k) { return k == NODE ? sizeof(Node) : k == OUTER ? sizeof(Outer) : sizeof(Wide); }
 uint32_t objects_of(Kind k) { return k >= ARRAY_NORMAL ? 2 : 1; }
 
 void **slot_addr(Kind k, void *p, uint32_t i) {
@@ -148,7 +140,13 @@ void **slot_addr(Kind k, void *p, uint32_t i) {
   }
 }
 
-KRT_ObjHeader *header(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
+// The bytes the heap gave an object of `data` bytes: its header and data,
+// rounded up to the heap's 8-byte grain, no more.
+::testing::AssertionResult fits(void *p, uint32_t data) {
+  const uint32_t bytes = heap_object_bytes(p), least = data + uint32_t(sizeof(KRT_ObjHeader));
+  if (bytes >= least && bytes < least + 8 && bytes % 8 == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << bytes << " bytes for " << data << " bytes of data";
+}
 
 // A set of object ids: membership by index, members in insertion order.
 class IdSet {
@@ -216,6 +214,8 @@ class Stress {
   int32_t next_id = 1;
   std::mt19937 rng_;
   uint32_t baseline_objects = 0, baseline_used = 0;
+  uint32_t node_bytes = 0;  // a finaliser registration's node
+  const HeapView *view = nullptr;  // the heap after the collection being checked
 
   uint32_t rnd(uint32_t n) { return rng_() % n; }
 
@@ -255,6 +255,15 @@ class Stress {
       if (k == OUTER) static_cast<Outer *>(p)->arr[2].tag = o.salt;
     }
     o.addr = p;
+    if (k < ARRAY_NORMAL) {
+      o.bytes = heap_object_bytes(p);
+      EXPECT_TRUE(fits(p, record_size(k)));
+    } else {
+      void *data = static_cast<void **>(p)[0];
+      o.bytes = heap_object_bytes(p) + heap_object_bytes(data);
+      EXPECT_TRUE(fits(p, 8));  // length and element size of one dimension
+      EXPECT_TRUE(fits(data, 4 * array_len(k)));
+    }
     cands[cand_count++] = p;
     if (k < ARRAY_NORMAL && !o.keep && rnd(100) < 5) {
       KRT_DESTRUCTOR(p, finaliser);
@@ -297,7 +306,9 @@ class Stress {
       held_ids[slot] = id;
     } else if (r < 92) {  // a storage block, never reclaimed, never scanned
       void *s;
-      KRT_ALLOCATE(&s, 16 + rnd(400));
+      const uint32_t size = 16 + rnd(400);
+      KRT_ALLOCATE(&s, size);
+      EXPECT_TRUE(fits(s, size));
       const int32_t id = any_object();
       *static_cast<void **>(s) = id == 0 ? nullptr : objs.at(id).addr;
       storage.push_back(s);
@@ -333,14 +344,29 @@ class Stress {
     }
   }
 
-  // Checks an object found at p against the model and records its address.
-  void check_object(int32_t id, void *p, IdSet &checked, int32_t parent = 0) {
+  // Checks an object found at p, and everything it reaches, against the
+  // model, and records their addresses. (The checker has found no object
+  // marked or moved.)
+  struct Found {
+    int32_t id;
+    void *p;
+    int32_t parent;
+  };
+  void check_object(int32_t id, void *p, IdSet &checked) {
+    std::vector<Found> todo{{id, p, 0}};
+    while (!todo.empty()) {
+      const Found f = todo.back();
+      todo.pop_back();
+      check_one(f, checked, todo);
+      if (HasFatalFailure()) return;
+    }
+  }
+  void check_one(const Found &f, IdSet &checked, std::vector<Found> &todo) {
+    const int32_t id = f.id;
+    void *const p = f.p;
     const Obj &o = objs.at(id);
-    if (getenv("STRESS_PRECHECK") && (header(p)->info & KRT_OBJ_FREE))
-      fprintf(stderr, "object %d (kind %d) reached from %d (kind %d)\n", id, o.kind, parent,
-              parent ? objs.at(parent).kind : -1);
-    ASSERT_FALSE(header(p)->info & (KRT_OBJ_MOVED | KRT_OBJ_FREE | KRT_OBJ_MARK))
-        << id << " kind " << o.kind << " info " << std::hex << header(p)->info;
+    ASSERT_TRUE(view->allocated(p)) << "object " << id << " (kind " << o.kind << ", reached from "
+                                    << f.parent << ") is not on the heap";
     if (o.kind < ARRAY_NORMAL) {
       ASSERT_EQ(static_cast<int32_t *>(p)[0], id);
       ASSERT_EQ(static_cast<int32_t *>(p)[1], o.salt) << "contents of " << id;
@@ -348,6 +374,7 @@ class Stress {
         ASSERT_EQ(static_cast<Outer *>(p)->arr[2].tag, o.salt);
       }
     } else {
+      ASSERT_TRUE(view->allocated(static_cast<void **>(p)[0])) << "the data of array " << id;
       ASSERT_EQ(static_cast<uint32_t *>(p)[1], array_len(o.kind));
     }
     objs.at(id).addr = p;
@@ -355,33 +382,14 @@ class Stress {
     for (uint32_t i = 0; i < o.slots.size(); i++) {
       void *target = *slot_addr(o.kind, p, i);
       if (o.slots[i] == 0) {
-        ASSERT_EQ(target, nullptr);
+        ASSERT_EQ(target, nullptr) << "slot " << i << " of " << id;
       } else {
-        ASSERT_NE(target, nullptr);
-        check_object(o.slots[i], target, checked, id);
-        if (HasFatalFailure()) return;
+        ASSERT_NE(target, nullptr) << "slot " << i << " of " << id;
+        todo.push_back({o.slots[i], target, id});
       }
     }
   }
   static bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
-
-  // The block lists are well formed: circular, doubly linked, every block
-  // valid and of its list's class, none in two lists.
-  static void check_lists() {
-    std::set<xrMM_Block *> seen;
-    for (xrMM_Block *lists : {xrMM_f_blocks, xrMM_b_blocks}) {
-      for (int c = 0; c < xrMM_CLASSES; c++) {
-        xrMM_Block *head = &lists[c];
-        for (xrMM_Block *b = head->next; b != head; b = b->next) {
-          ASSERT_NE(b, nullptr);
-          ASSERT_EQ(b->next->prev, b);
-          ASSERT_EQ(b->magic, xrMM_BLOCK_MAGIC);
-          ASSERT_EQ(b->size_class, c);
-          ASSERT_TRUE(seen.insert(b).second) << "a block in two lists";
-        }
-      }
-    }
-  }
 
   // A collection cycle, and the heap checked against the model.
   void collect(bool with_defrag, bool gcauto) {
@@ -411,15 +419,7 @@ class Stress {
     IdSet resurrected;
     reach(resurrected, due);
 
-    if (getenv("STRESS_PRECHECK")) {
-      IdSet pre;
-      for (int i = 0; i < ROOTS; i++)
-        if (root_ids[i]) check_object(root_ids[i], roots[i], pre);
-      if (HasFatalFailure()) return;
-      fprintf(stderr, "precheck ok: %zu objects\n", pre.size());
-    }
-    check_lists();
-    if (HasFatalFailure()) return;
+    ASSERT_EQ(check_heap(), "") << "before the collection";
     for (int i = 0; i < cand_count; i++) cands[i] = nullptr;
     cand_count = 0;
     xrMM_GCAUTO = gcauto;
@@ -428,8 +428,9 @@ class Stress {
     KRT_COLLECTOR_PROC();
     xrMM_GCAUTO = 1;
     ASSERT_FALSE(xrMM_DoDefrag);
-    check_lists();
-    if (HasFatalFailure()) return;
+    const HeapView after;
+    ASSERT_EQ(after.problem(), "") << "after the collection";
+    view = &after;
 
     // Finalisers: the due ones (a conservative scan may keep some alive a
     // while longer), each once, oldest registration first.
@@ -481,42 +482,16 @@ class Stress {
     if (!with_defrag)
       for (int32_t id : resurrected) survivors.insert(id);
     for (int32_t id : survivors) {
-      bytes += bytes_of(objs.at(id).kind);
+      bytes += objs.at(id).bytes;
       count += objects_of(objs.at(id).kind);
     }
     // Pending finaliser nodes, and the nodes of the finalisers just run,
     // which this collection marked.
     const size_t nodes = fin_order.size() + (with_defrag ? 0 : finalised.size());
-    bytes += 24u * nodes;
+    bytes += uint64_t(node_bytes) * nodes;
     count += nodes;
-    for (void *s : storage) bytes += xrMM_getHpObjSize(header(s));
+    for (void *s : storage) bytes += heap_object_bytes(s);
     count += storage.size();
-    if (getenv("STRESS_DIFF") && !gcauto && KRT_objects - baseline_objects != count) {
-      IdSet present;
-      for (xrMM_Block *lists : {xrMM_f_blocks, xrMM_b_blocks}) {
-        for (int c = 0; c < xrMM_CLASSES; c++) {
-          for (xrMM_Block *b = lists[c].next; b != &lists[c]; b = b->next) {
-            uint8_t *p = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
-            uint8_t *end = c == 0 ? p + xrMM_BLOCK_USABLE : c == xrMM_LARGE_CLASS ? p + 8 : b->frontier;
-            while (p < end) {
-              KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
-              uint32_t size = c == 0 ? xrMM_getHpObjSize(h) : 8u * c;
-              if (c == xrMM_LARGE_CLASS) size = 8;
-              if (!(h->info & KRT_OBJ_FREE) && (h->td == &Node_td || h->td == &Outer_td || h->td == &Wide_td))
-                present.insert(*reinterpret_cast<int32_t *>(h + 1));
-              if (size == 0) break;
-              p += size;
-            }
-          }
-        }
-      }
-      for (int32_t id : survivors)
-        if (objs.at(id).kind < ARRAY_NORMAL && !present.count(id))
-          fprintf(stderr, "missing %d kind %d live %d resurrected %d keep %d fin %d\n", id, objs.at(id).kind,
-                  int(live.count(id)), int(resurrected.count(id)), objs.at(id).keep, objs.at(id).fin);
-      for (int32_t id : present)
-        if (!survivors.count(id)) fprintf(stderr, "extra %d\n", id);
-    }
     if (!gcauto) {
       EXPECT_EQ(KRT_objects - baseline_objects, count);
       EXPECT_EQ(KRT_usedmem - baseline_used, bytes);
@@ -535,8 +510,26 @@ class Stress {
       });
       for (int32_t id : gone) objs.erase(id);
     }
+    view = nullptr;
   }
 };
+
+void no_finaliser(void *) {}
+
+// The bytes one finaliser registration takes from the heap.
+uint32_t measure_node_bytes() {
+  void *obj = nullptr;
+  KRT_NEW(&Node_td, &obj, sizeof(Node), 0);
+  const uint32_t used = KRT_usedmem;
+  KRT_DESTRUCTOR(obj, no_finaliser);
+  const uint32_t node = KRT_usedmem - used;
+  obj = nullptr;
+  xrMM_GCAUTO = 0;
+  KRT_COLLECTOR_PROC();  // runs the finaliser
+  KRT_COLLECTOR_PROC();  // reclaims the object and the node
+  xrMM_GCAUTO = 1;
+  return node;
+}
 
 TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   register_types();
@@ -551,24 +544,23 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   KRT_maxmem = 0x40000000;
   KRT_threshold = xrMM_GCTHRESCNT = 0xFFFFFFFF;
   Stress s(20261216);
+  s.node_bytes = measure_node_bytes();
+  ASSERT_GT(s.node_bytes, 0u);
   s.baseline_objects = KRT_objects;
   s.baseline_used = KRT_usedmem;
 #if defined(KRT_SANITIZED) && defined(KRT_EMULATED)
-  const int default_steps = 60000;  // unoptimised, instrumented and emulated: the plain build runs it all
+  const int steps = 60000;  // unoptimised, instrumented and emulated: the plain build runs it all
 #elif defined(KRT_SANITIZED)
-  const int default_steps = 250000;  // an instrumented run checks memory safety, at a quarter
+  const int steps = 250000;  // an instrumented run checks memory safety, at a quarter
 #else
-  const int default_steps = 1000000;
+  const int steps = 1000000;
 #endif
-  const int steps = getenv("STRESS_STEPS") ? atoi(getenv("STRESS_STEPS")) : default_steps;
   int cycles = 0, defrags = 0;
   for (int i = 0; i < steps; i++) {
     s.step();
-    if (s.rnd(100000) < 14 * 1000000 / default_steps) {
-      bool defrag = s.rnd(3) == 0;
-      bool gcauto = s.rnd(2) == 0;
-      if (getenv("STRESS_NODEFRAG")) defrag = false;
-      if (getenv("STRESS_NOAUTO")) gcauto = false;
+    if (s.rnd(100000) < 14 * 1000000 / steps) {
+      const bool defrag = s.rnd(3) == 0;
+      const bool gcauto = s.rnd(2) == 0;
       s.collect(defrag, gcauto);
       ASSERT_FALSE(testing::Test::HasFatalFailure()) << "after cycle " << cycles;
       cycles++;
@@ -578,7 +570,15 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   s.collect(true, false);
   EXPECT_GT(cycles, 100);
   EXPECT_GT(defrags, 25);
-  for (int i = 0; i < ROOTS; i++) roots[i] = nullptr;
+  // The tests that follow in this process start from a heap without ours.
+  for (void *&r : roots) r = nullptr;
+  for (int i = 0; i < cand_count; i++) cands[i] = nullptr;
+  cand_count = 0;
+  xrMM_GCAUTO = 0;
+  KRT_COLLECTOR_PROC();
+  KRT_COLLECTOR_PROC();  // and what the first one's finalisers kept alive
+  xrMM_GCAUTO = 1;
+  EXPECT_EQ(check_heap(), "");
 }
 
 }  // namespace

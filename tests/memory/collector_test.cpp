@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "child.h"
 #include "catch_trap.h"
+#include "heap_check.h"
+#include "script.h"
 #include "type_desc.h"
 
 namespace {
@@ -18,22 +21,18 @@ struct Node {
   Node *next;
   int32_t value;
 };
-const uint32_t Node_offs[] = {0 + 4, 1};
+Script Node_script = Script().pointer(offsetof(Node, next)).end();
 KRT_TD Node_td;
 constexpr int GLOBALS = 8;
 Node *globals[GLOBALS];
-uint32_t Globals_offs[] = {2, 0, 0, 1};
-KRT_ModuleDesc Globals_desc = {nullptr, nullptr, "Globals", Globals_offs, nullptr, nullptr, &Node_td};
-
-KRT_ObjHeader *header(void *p) { return static_cast<KRT_ObjHeader *>(p) - 1; }
+GlobalsScript Globals_script = GlobalsScript().pointers(&globals[0], &globals[GLOBALS - 1]).end();
+KRT_ModuleDesc Globals_desc = {nullptr, nullptr, "Globals", Globals_script.data(), nullptr, nullptr, &Node_td};
 
 void setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  make_type_desc(Node_td, "Node", sizeof(Node), Node_offs);
-  Globals_offs[1] = reinterpret_cast<uint32_t>(&globals[GLOBALS - 1]);
-  Globals_offs[2] = reinterpret_cast<uint32_t>(&globals[0]);
+  make_type_desc(Node_td, "Node", sizeof(Node), Node_script.data());
   KRT_MODULE(&Globals_desc);
 }
 
@@ -63,7 +62,8 @@ __attribute__((noinline)) bool survives_in_local(KRT_BOOLEAN gcauto) {
   xrMM_GCAUTO = gcauto;
   KRT_COLLECTOR_PROC();
   xrMM_GCAUTO = 1;
-  return !(header(local)->info & KRT_OBJ_FREE);
+  EXPECT_EQ(check_heap(), "");
+  return heap_holds(local);
 }
 
 TEST_F(CollectorCases, StackScanKeepsAnObjectHeldOnlyInALocal) {
@@ -74,13 +74,12 @@ TEST_F(CollectorCases, StackScanKeepsAnObjectHeldOnlyInALocal) {
 TEST_F(CollectorCases, ModuleGlobalsAreRoots) {
   globals[3] = new_node(3, new_node(4));
   Node *drop = new_node(5);
-  KRT_ObjHeader *dropped = header(drop);
-  drop = nullptr;
   xrMM_GCAUTO = 0;
   KRT_COLLECTOR_PROC();
+  EXPECT_EQ(check_heap(), "");
   EXPECT_EQ(globals[3]->value, 3);
   EXPECT_EQ(globals[3]->next->value, 4);
-  EXPECT_TRUE(dropped->info & KRT_OBJ_FREE);
+  EXPECT_FALSE(heap_holds(drop));
 }
 
 std::vector<void *> finalised;
@@ -116,13 +115,15 @@ TEST_F(CollectorCases, DefragmentationMovesSparseObjectsAndRedirectsReferences) 
   // handful of survivors, which move into the first.
   static void *all[1400];
   for (auto &p : all) KRT_NEW(&Node_td, &p, sizeof(Node), 0);
-  xrMM_Block *first_block = xrMM_blockOf(header(all[0]));
-  xrMM_Block *second_block = xrMM_blockOf(header(all[1399]));
+  const HeapView placed;
+  auto block_of = [&placed](void *p) { return placed.find(p)->block; };
+  xrMM_Block *first_block = block_of(all[0]);
+  xrMM_Block *second_block = block_of(all[1399]);
   ASSERT_NE(first_block, second_block);
   int kept_in_first = 0;
   Node *chain = nullptr;  // a reachable chain keeps most of the first block
   for (void *p : all) {
-    if (xrMM_blockOf(header(p)) == first_block && kept_in_first++ < 600) {
+    if (block_of(p) == first_block && kept_in_first++ < 600) {
       Node *n = static_cast<Node *>(p);
       n->next = chain;
       chain = n;
@@ -132,7 +133,7 @@ TEST_F(CollectorCases, DefragmentationMovesSparseObjectsAndRedirectsReferences) 
   Node *sparse[3] = {};
   int found = 0;
   for (int i = 1399; i >= 0 && found < 3; i--)
-    if (xrMM_blockOf(header(all[i])) == second_block) sparse[found++] = static_cast<Node *>(all[i]);
+    if (block_of(all[i]) == second_block) sparse[found++] = static_cast<Node *>(all[i]);
   ASSERT_EQ(found, 3);
   sparse[0]->value = 100;
   sparse[1]->value = 101;
@@ -155,12 +156,13 @@ TEST_F(CollectorCases, DefragmentationMovesSparseObjectsAndRedirectsReferences) 
   EXPECT_EQ(KRT_objects, objects);
   EXPECT_NE(globals[1], sparse[0]) << "the global points to the new copy";
   EXPECT_EQ(globals[1]->value, 100);
-  EXPECT_EQ(xrMM_blockOf(header(globals[1])), first_block);
+  EXPECT_EQ(check_heap(), "");
+  EXPECT_EQ(heap_place(globals[1]).block, first_block);
   EXPECT_NE(field_owner->next, old_field_target);
   EXPECT_EQ(field_owner->next->value, 101);
-  EXPECT_EQ(xrMM_blockOf(header(field_owner->next)), first_block);
+  EXPECT_EQ(heap_place(field_owner->next).block, first_block);
   EXPECT_EQ(globals[2]->value, 102);
-  EXPECT_FALSE(header(globals[1])->info & (KRT_OBJ_MOVED | KRT_OBJ_FREE));
+  EXPECT_FALSE(heap_holds(sparse[0])) << "the old copy is reclaimed";
   // The finaliser's node followed its object.
   Node *moved_final = globals[2];
   globals[2] = nullptr;
@@ -183,19 +185,7 @@ void counting_collector() {
   after = {after.count + 1, KRT_usedmem, KRT_objects, xrMM_GCTHRESCNT};
 }
 
-// What the blocks say is in use: their used bytes, and a large block's object.
-uint32_t used_by_blocks() {
-  uint32_t used = 0;
-  for (xrMM_Block *lists : {xrMM_f_blocks, xrMM_b_blocks}) {
-    for (int c = 0; c < xrMM_CLASSES; c++) {
-      for (xrMM_Block *b = lists[c].next; b != &lists[c]; b = b->next)
-        used += c == xrMM_LARGE_CLASS ? b->avail : xrMM_BLOCK_USABLE - b->avail;
-    }
-  }
-  return used;
-}
-
-const uint32_t plain_offs[] = {1};
+Script plain_script = Script().end();
 KRT_TD Plain_td;  // typed, without pointers: its data may hold anything
 
 // Records, untyped objects and storage of random sizes, with budgets that
@@ -204,14 +194,14 @@ KRT_TD Plain_td;  // typed, without pointers: its data may hold anything
 // collection it started if any, make them; the data of every record is
 // zero, though the slots it takes were filled by the objects before.
 TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
-  make_type_desc(Plain_td, "Plain", 8, plain_offs);
+  make_type_desc(Plain_td, "Plain", 8, plain_script.data());
   const uint32_t threshold = KRT_threshold, budget = xrMM_GCTHRESCNT;
   real_collector = xrMM_COLLECTOR;
   xrMM_COLLECTOR = counting_collector;
   KRT_threshold = KRT_busymem + (16u << 20);
   ASSERT_LT(KRT_threshold, KRT_maxmem);
   KRT_COLLECTOR_PROC();
-  ASSERT_EQ(used_by_blocks(), KRT_usedmem);
+  ASSERT_EQ(check_heap(), "");
   std::mt19937 rng(20261217);
   std::vector<void *> storage;
   for (int step = 0; step < 4000; step++) {
@@ -239,7 +229,7 @@ TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
     ASSERT_EQ(KRT_usedmem, base_used + total);
     ASSERT_EQ(KRT_objects, base_objects + 1);
     ASSERT_EQ(xrMM_GCTHRESCNT, base_budget > total ? base_budget - total : 0);
-    ASSERT_EQ(used_by_blocks(), KRT_usedmem);
+    ASSERT_EQ(check_heap(), "");
     if (kind >= 2) {
       const uint8_t *data = static_cast<uint8_t *>(p);
       for (uint32_t i = 0; i < size; i++) ASSERT_EQ(data[i], 0) << i;
@@ -249,7 +239,7 @@ TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
   EXPECT_GE(after.count, 10) << "budgets ran out";
   for (void *s : storage) KRT_DEALLOCATE(&s);
   KRT_COLLECTOR_PROC();
-  EXPECT_EQ(used_by_blocks(), KRT_usedmem);
+  EXPECT_EQ(check_heap(), "");
   xrMM_COLLECTOR = real_collector;
   KRT_threshold = threshold;
   xrMM_GCTHRESCNT = budget;
@@ -309,13 +299,13 @@ TEST(CollectorPrograms, ABrokenHeaderStopsFaultFindingBuilds) {
 struct Thing {
   Node *held;
 };
-const uint32_t Thing_offs[] = {0 + 4, 1};
+Script Thing_script = Script().pointer(offsetof(Thing, held)).end();
 void thing_method() {}
 KRT_PROC thing_methods[1] = {thing_method};
 KRT_TD Thing_td;
 Node *component_global;
-uint32_t Component_offs[] = {0, 1};
-KRT_ModuleDesc Component_desc = {nullptr, nullptr, "Plugin", Component_offs, nullptr, nullptr, &Thing_td};
+GlobalsScript Component_script = GlobalsScript().pointer(&component_global).end();
+KRT_ModuleDesc Component_desc = {nullptr, nullptr, "Plugin", Component_script.data(), nullptr, nullptr, &Thing_td};
 KRT_ModuleDesc *component = nullptr;
 void call_method(void *td) { static_cast<KRT_TD *>(td)->methods[0](); }
 void call_method_body(void *arg) { call_method(arg); }
@@ -325,12 +315,11 @@ TEST_F(CollectorCases, ComponentsAreCopiedAndCutLoose) {
   Thing_td.size = sizeof(Thing);
   Thing_td.name = "Thing";
   Thing_td.base[0] = &Thing_td;
-  Thing_td.offsets = Thing_offs;
+  Thing_td.offsets = Thing_script.data();
   Thing_td.methods = thing_methods;
   Thing_td.method_count = 1;
   Thing_td.actual = &Thing_td;
   Thing_td.magic = KRT_TD_MAGIC;
-  Component_offs[0] = reinterpret_cast<uint32_t>(&component_global);
   KRT_MODULEDLL(&component, &Component_desc, 0);
   ASSERT_NE(component, nullptr);
   KRT_TD *copy = Thing_td.actual;
@@ -338,17 +327,17 @@ TEST_F(CollectorCases, ComponentsAreCopiedAndCutLoose) {
   EXPECT_EQ(component->types, copy);
   EXPECT_EQ(copy->actual, copy);
   EXPECT_EQ(copy->base[0], copy) << "the copy's base table names the copy";
-  EXPECT_NE(copy->offsets, Thing_offs);
+  EXPECT_NE(copy->offsets, Thing_script.data());
   EXPECT_EQ(copy->methods[0], thing_method);
 
   xrMM_GCAUTO = 0;
   component_global = new_node(9);
-  KRT_ObjHeader *h = header(component_global);
   KRT_COLLECTOR_PROC();
-  EXPECT_FALSE(h->info & KRT_OBJ_FREE) << "a component's globals are roots";
+  EXPECT_TRUE(heap_holds(component_global)) << "a component's globals are roots";
   KRT_DISABLE_COMPONENT(component);
   KRT_COLLECTOR_PROC();
-  EXPECT_TRUE(h->info & KRT_OBJ_FREE) << "no longer after it is cut loose";
+  EXPECT_FALSE(heap_holds(component_global)) << "no longer after it is cut loose";
+  EXPECT_EQ(check_heap(), "");
   int32_t number = -1;
   char message[KRT_MESSAGE_SIZE];
   ASSERT_TRUE(catch_trap(call_method_body, copy, &number, message));

@@ -10,14 +10,16 @@
 
 #include "child.h"
 #include "catch_trap.h"
+#include "heap_check.h"
+#include "script.h"
 #include "type_desc.h"
 
 namespace {
 
-const uint32_t no_pointers[1] = {1};
+Script no_pointers = Script().end();
 
 void make_td(KRT_TD &t, const char *name, uint32_t size, KRT_TD *parent) {
-  make_type_desc(t, name, size, no_pointers, parent);
+  make_type_desc(t, name, size, no_pointers.data(), parent);
 }
 
 KRT_TD Shape, Circle, Disc, Other;
@@ -51,6 +53,8 @@ TEST_F(Heap, NewLaysOutHeaderAndZeroedData) {
     EXPECT_EQ(KRT_usedmem - used, total);
     EXPECT_EQ(KRT_objects - objects, 1u);
     for (uint32_t i = 0; i < size; i++) ASSERT_EQ(static_cast<uint8_t *>(p)[i], 0) << i;
+    EXPECT_EQ(check_heap(), "");
+    EXPECT_EQ(heap_place(p).size, total);
     if (total <= xrMM_BLOCK_USABLE) {
       EXPECT_EQ(xrMM_getHpObjSize(h), total);
       EXPECT_NE(h->info & KRT_OBJ_OFFSET_MASK, 0u);
@@ -70,6 +74,7 @@ TEST_F(Heap, NewLaysOutHeaderAndZeroedData) {
     KRT_DISPOSE(&p);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(h->info & KRT_OBJ_KEEP, 0u);
+    EXPECT_EQ(check_heap(), "");
   }
 }
 
@@ -174,6 +179,7 @@ TEST_F(Heap, BlockFilledToItsEndMovesToTheFullList) {
   KRT_NEW(&Shape, &q, 8, 1);
   EXPECT_NE(xrMM_blockOf(header(q)), b) << "a full block serves nothing";
   for (void *s : storage) KRT_DEALLOCATE(&s);
+  EXPECT_EQ(check_heap(), "");
   xrMM_GCTHRESCNT = budget;
   xrMM_GCAUTO = gcauto;
 }
@@ -401,6 +407,11 @@ TEST(Storage, RandomisedAgainstModel) {
     uint8_t fill;
   };
   std::vector<Live> live;
+  // What earlier tests left unreachable goes now, not in a collection the
+  // budget starts halfway.
+  xrMM_GCAUTO = 0;
+  KRT_COLLECTOR_PROC();
+  xrMM_GCAUTO = 1;
   const uint32_t used0 = KRT_usedmem, objects0 = KRT_objects;
   uint64_t model_used = 0;
   auto total = [](uint32_t size) { return (size + 15) & ~7u; };
@@ -427,7 +438,9 @@ TEST(Storage, RandomisedAgainstModel) {
     }
     ASSERT_EQ(KRT_usedmem - used0, model_used);
     ASSERT_EQ(KRT_objects - objects0, live.size());
+    if (step % 1000 == 0) ASSERT_EQ(check_heap(), "") << "step " << step;
   }
+  ASSERT_EQ(check_heap(), "");
   std::map<uintptr_t, uintptr_t> ranges;
   for (const auto &l : live) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(header(l.p));
@@ -441,6 +454,7 @@ TEST(Storage, RandomisedAgainstModel) {
     end = e;
   }
   for (auto &l : live) KRT_DEALLOCATE(&l.p);
+  EXPECT_EQ(check_heap(), "");
   EXPECT_EQ(KRT_usedmem, used0);
   EXPECT_EQ(KRT_objects, objects0);
 }

@@ -4,6 +4,7 @@
 // collector runs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <random>
@@ -13,6 +14,8 @@
 #include "krt_iso.h"
 #include "krt_memory.h"
 #include "krt_services.h"
+#include "heap_check.h"
+#include "script.h"
 #include "type_desc.h"
 
 namespace {
@@ -388,18 +391,20 @@ struct Node {
   uint32_t value;
   uint8_t pad[40];
 };
-const uint32_t Node_offs[] = {0 + 4, 1};  // offsets count from 4
+Script Node_script;
 KRT_TD Node_td;
 Node *list_root;
-uint32_t Roots_offs[] = {2, 0, 0, 1};
-KRT_ModuleDesc Roots_desc = {nullptr, nullptr, "LocalHeapRoots", Roots_offs, nullptr, nullptr, &Node_td};
+GlobalsScript Roots_script;
+KRT_ModuleDesc Roots_desc = {nullptr, nullptr, "LocalHeapRoots", nullptr, nullptr, nullptr, &Node_td};
 
 void register_roots() {
   static bool done = false;
   if (done) return;
   done = true;
-  make_type_desc(Node_td, "Node", sizeof(Node), Node_offs);
-  Roots_offs[1] = Roots_offs[2] = reinterpret_cast<uint32_t>(&list_root);
+  Node_script = Script().pointer(offsetof(Node, next)).end();
+  make_type_desc(Node_td, "Node", sizeof(Node), Node_script.data());
+  Roots_script = GlobalsScript().pointers(&list_root, &list_root).end();
+  Roots_desc.offs = Roots_script.data();
   KRT_MODULE(&Roots_desc);
 }
 
@@ -436,6 +441,7 @@ TEST_F(LocalHeapTest, CollectionsWithDefragmentationMoveNothingOfALocalHeap) {
     m.check_all();
     ASSERT_FALSE(HasFatalFailure());
     m.check_counters();
+    EXPECT_EQ(check_heap(), "");
     EXPECT_EQ(KRT_busylheap, busy);
     EXPECT_EQ(KRT_usedlheap, used);
     uint32_t kept = 0, expect = 0;
