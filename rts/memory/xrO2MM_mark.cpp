@@ -26,9 +26,21 @@ KRT_TD *marked = nullptr;  // descriptors with objects waiting, linked through g
 KRT_TD *tail = nullptr;
 bool counting = false;     // countingClosure adds up what it scans
 uint32_t weight = 0;
+
+// Pointers found while scanning objects wait in a short ring, their headers
+// prefetched, and are appended a few pointers later: the header is then
+// usually in the cache when append reads it. The prefetch instruction came
+// with SSE; processors without it append at once.
+constexpr uint32_t AHEAD = 8;
+void **ahead[AHEAD];
+uint32_t ahead_at = 0;
 }  // namespace
 
-void empty_queue() { marked = tail = nullptr; }
+// A collection that was left by a raise must not meet its leftovers.
+void empty_queue() {
+  marked = tail = nullptr;
+  for (void **&slot : ahead) slot = nullptr;
+}
 
 namespace {
 
@@ -61,14 +73,6 @@ __attribute__((always_inline)) inline void append(void **slot) {
   td->gc_last = h;
   h->td = nullptr;
 }
-
-// Pointers found while scanning objects wait in a short ring, their headers
-// prefetched, and are appended a few pointers later: the header is then
-// usually in the cache when append reads it. The prefetch instruction came
-// with SSE; processors without it append at once.
-constexpr uint32_t AHEAD = 8;
-void **ahead[AHEAD];
-uint32_t ahead_at = 0;
 
 bool can_prefetch() {
   static int known = -1;
