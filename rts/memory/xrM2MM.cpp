@@ -3,6 +3,7 @@
 // them.
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "xrMMInline.h"
 #include "xrObjHeader.h"
 
 extern "C" {
@@ -10,8 +11,7 @@ extern "C" {
 void KRT_ALLOCATE(void **p, uint32_t size) {
   *p = nullptr;
   if (size == 0) return;
-  KRT_ObjHeader *h;
-  xrMM_allocate(&h, size, 0);
+  KRT_ObjHeader *h = xrMMInline::allocate(size, false);
   if (h == nullptr) return;
   h->td = krt_td_null;
   h->info |= KRT_OBJ_STORAGE;

@@ -83,8 +83,8 @@ inline void zero_data(KRT_ObjHeader *h, uint32_t total) {
 // An object of `size` bytes (1 or more) with a fresh header and a type word
 // that the caller sets, counted and paid from the budget, its data zeroed
 // when `typed`; none when the case is not a common one, with nothing
-// changed: the caller then goes to xrMM_allocate.
-inline KRT_ObjHeader *allocate(uint32_t size, bool typed) {
+// changed.
+inline KRT_ObjHeader *common_case(uint32_t size, bool typed) {
   if (size > NORMAL_MAX - HEADER) return nullptr;
   const uint32_t total = (size + HEADER + 7) & ~7u;
   // A budget that the object would overdraw may start a collection.
@@ -106,6 +106,22 @@ inline KRT_ObjHeader *allocate(uint32_t size, bool typed) {
   KRT_usedmem += total;
   KRT_objects++;
   return h;
+}
+
+// Every other case, in a frame of its own: the collection it may start
+// scans the stack conservatively, and the slots the common case leaves
+// unwritten in its caller's frame would hold whatever deeper calls left
+// there before, which could keep dead objects alive.
+__attribute__((noinline)) inline KRT_ObjHeader *uncommon_case(uint32_t size, bool typed) {
+  KRT_ObjHeader *h;
+  xrMM_allocate(&h, size, typed);
+  return h;
+}
+
+// As xrMM_allocate: none when there is no memory.
+inline KRT_ObjHeader *allocate(uint32_t size, bool typed) {
+  KRT_ObjHeader *h = common_case(size, typed);
+  return h != nullptr ? h : uncommon_case(size, typed);
 }
 
 }  // namespace xrMMInline

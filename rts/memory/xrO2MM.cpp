@@ -15,17 +15,6 @@ KRT_TD *xrO2MM_dynarrs[8];
 
 static KRT_NORETURN void InsufficientMemory(void) { KRT_TRAP_F(KRT_TRAP_noMemory); }
 
-// Everything but the common cases, in a frame of its own: the collection it
-// may start scans the stack conservatively, and the slots the fast path
-// leaves unwritten in KRT_NEW's frame would hold whatever deeper calls left
-// there before, which could keep dead objects alive.
-static __attribute__((noinline)) KRT_ObjHeader *allocate_slowly(uint32_t size, bool typed) {
-  KRT_ObjHeader *h;
-  xrMM_allocate(&h, size, typed);
-  if (h == nullptr) InsufficientMemory();
-  return h;
-}
-
 void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
   if (size == 0) {
     *p = nullptr;
@@ -33,7 +22,7 @@ void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
   }
   const bool typed = td != krt_td_null;
   KRT_ObjHeader *h = xrMMInline::allocate(size, typed);
-  if (h == nullptr) h = allocate_slowly(size, typed);
+  if (h == nullptr) InsufficientMemory();
   // A fresh header carries no flags.
   h->td = td;
   *p = h + 1;
