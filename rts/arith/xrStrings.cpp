@@ -1,11 +1,11 @@
 // CAP, string assignment and string length over character arrays. A text ends
 // at its first NUL or at the end of its array. KRT_LENGTH runs the SSE2
 // version where the processor has it, else the word-at-a-time version.
-#include <cpuid.h>
 #include <emmintrin.h>
 
 #include "krt_rts.h"
 #include "xrStrings.h"
+#include "../core/krtCpu.h"
 
 namespace {
 using namespace krt_words;
@@ -134,13 +134,8 @@ __attribute__((target("sse2"), no_sanitize_address)) uint32_t krt_length_sse2(co
 
 int8_t krt_sse2_known = -1;
 
-// CPUID leaf 1, EDX bit 26. __get_cpuid also answers for processors
-// without CPUID.
 KRT_BOOLEAN krt_strings_sse2(void) {
-  if (krt_sse2_known < 0) {
-    unsigned eax, ebx, ecx, edx;
-    krt_sse2_known = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2) != 0;
-  }
+  if (krt_sse2_known < 0) krt_sse2_known = (krt_cpu_features() & bit_SSE2) != 0;
   return KRT_BOOLEAN(krt_sse2_known);
 }
 

@@ -29,6 +29,12 @@ constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
 constexpr uint32_t SMALL_MAX = 8 * xrMM_SMALL_CLASSES;  // header included
 constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
 
+// Whether small block b has no slot of `slot` bytes left: no free slot, and
+// no room past the frontier.
+inline bool is_full(const xrMM_Block *b, uint32_t slot) {
+  return b->free_list == nullptr && b->frontier + slot > xrHeader::bytes_of(b) + xrMM_BLOCK_SIZE;
+}
+
 // A slot of `total` bytes from small block b, which has room (the f lists
 // hold no other). A block left without room moves to the b list.
 inline KRT_ObjHeader *take_slot(xrMM_Block *b, uint32_t total) {
@@ -42,8 +48,7 @@ inline KRT_ObjHeader *take_slot(xrMM_Block *b, uint32_t total) {
   b->avail -= total;
   xrHeader::stamp_object(h, b, total);
   // The f lists hold only blocks with room; the defragmenter relies on it.
-  if (b->free_list == nullptr && b->frontier + total > xrHeader::bytes_of(b) + xrMM_BLOCK_SIZE)
-    xrMM_MakeBusy(b);
+  if (is_full(b, total)) xrMM_MakeBusy(b);
   return h;
 }
 

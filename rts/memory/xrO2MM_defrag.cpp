@@ -60,7 +60,7 @@ void Defragment(xrMM_Block *head) {
     for (uint8_t *p = bytes(xrMM_getFirstBlockAdr(src)); p < src->frontier; p += slot) {
       KRT_ObjHeader *s = reinterpret_cast<KRT_ObjHeader *>(p);
       if (s->info & KRT_OBJ_FREE) continue;
-      if (dest->free_list == nullptr && dest->frontier + slot > bytes(dest) + xrMM_BLOCK_SIZE) {
+      if (xrMMInline::is_full(dest, slot)) {
         // A full block has no place in the f list; never write past it.
         xrMM_MakeBusy(dest);
         dest = head->next;

@@ -5,8 +5,8 @@
 // normal blocks and gives empty blocks back.
 #include "xrO2MM.h"
 #include "xrScript.h"
+#include "../core/krtCpu.h"
 
-#include <cpuid.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -74,14 +74,7 @@ __attribute__((always_inline)) inline void append(void **slot) {
   h->td = nullptr;
 }
 
-bool can_prefetch() {
-  static int known = -1;
-  if (known < 0) {
-    unsigned eax, ebx, ecx, edx;
-    known = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE) != 0;
-  }
-  return known != 0;
-}
+bool can_prefetch() { return (krt_cpu_features() & bit_SSE) != 0; }
 
 template <bool PREFETCH>
 __attribute__((always_inline)) inline void found(void **slot) {
