@@ -45,15 +45,18 @@ static void sorted(int with_counts) {
   }
 }
 
-/* A procedure that spends about a fifth of a second of CPU time, under the
- * real profiling clock. */
+/* A procedure that spends CPU time under the real profiling clock until the
+ * clock has ticked it 20 times, at most five seconds of it: a loaded or
+ * emulated machine may deliver the ticks of the first fifth of a second
+ * late. */
 static KRT_ProfileRec busy_rec = PROFILE_REC("busy");
 static volatile uint32_t sink;
 
 static void busy(void) {
   KRT_PROC_PRF_F("busy", 40, &busy_rec);
-  clock_t end = clock() + CLOCKS_PER_SEC / 5;
-  while (clock() < end) sink++;
+  const volatile uint32_t *ticked = &busy_rec.self_ticks;
+  clock_t end = clock() + 5 * CLOCKS_PER_SEC;
+  while (*ticked < 20 && clock() < end) sink++;
   KRT_PROC_OUT_F();
 }
 
