@@ -7,6 +7,9 @@ function(krt_library name dir)
        ${PROJECT_SOURCE_DIR}/${dir}/*.c
        ${PROJECT_SOURCE_DIR}/${dir}/*.S)
   add_library(${name} STATIC ${sources})
+  # Internal headers are named from the library's own top folder
+  # ("core/xrThreads.h"), so that no include climbs out of a folder.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/${dir})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>

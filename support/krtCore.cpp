@@ -153,21 +153,32 @@ enum { MAX_FINAL_PROCS = 1024 };
 static KRT_PROC final_procs[MAX_FINAL_PROCS];
 static int final_count = 0;
 
+// Runs at exit (a return from main, exit, KRT_doexit), never at KRT_ABORT,
+// which leaves with _exit. A procedure may register further ones while it
+// runs; they run too. Each runs once: it leaves the list before it is called.
+static void run_final_procs(void) {
+  krt_note_terminating();
+  while (final_count > 0) final_procs[--final_count]();
+  fflush(stdout);
+}
+
+// Whichever start-up the program used, KRT_Startup or its own, the list is
+// handed to atexit once: by KRT_Startup, or else by the first registration.
+void krt_hook_program_end(void) {
+  static bool hooked = false;
+  if (hooked) return;
+  if (atexit(run_final_procs) != 0) KRT_TRAP_F(KRT_TRAP_internal);
+  hooked = true;
+}
+
 static void register_final(KRT_PROC proc) {
+  krt_hook_program_end();
   if (final_count == MAX_FINAL_PROCS) KRT_TRAP_F(KRT_TRAP_internal);
   final_procs[final_count++] = proc;
 }
 
 void KRT_FINALEXE(KRT_PROC proc) { register_final(proc); }
 void KRT_FINALLY(KRT_PROC proc) { register_final(proc); }
-
-// Called by the start-up's exit hook. A procedure may register further ones
-// while it runs; they run too.
-void krt_run_final_procs(void) {
-  krt_note_terminating();
-  while (final_count > 0) final_procs[--final_count]();
-  fflush(stdout);
-}
 
 // Profiling is switched on by the first profiled procedure: a timer of the
 // process's CPU time ticks the profile every millisecond, and the profile is
@@ -176,10 +187,21 @@ static bool profiling = false;
 
 static void profile_tick(int) { KRT_Profiler_clock(); }
 
+// The clock stops before the profile is computed: a tick while the counters
+// are read would make the rows disagree with the total (and a signal handler
+// amid the printing's floating point is best avoided). Setting the signal to
+// be ignored also drops a tick that is already pending.
+static void show_profile_at_end(void) {
+  const struct itimerval stopped = {{0, 0}, {0, 0}};
+  setitimer(ITIMER_PROF, &stopped, nullptr);
+  signal(SIGPROF, SIG_IGN);
+  KRT_show_profile();
+}
+
 void KRT_Profiler(void) {
   if (profiling) return;
   profiling = true;
-  register_final(KRT_show_profile);
+  register_final(show_profile_at_end);
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = profile_tick;

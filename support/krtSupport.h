@@ -6,9 +6,9 @@
 
 extern "C" {
 
-// Runs the procedures registered with KRT_FINALEXE and KRT_FINALLY, last
-// registered first (krtCore.cpp); the start-up hands it to atexit.
-void krt_run_final_procs(void);
+// Makes the procedures registered with KRT_FINALEXE and KRT_FINALLY run at
+// exit, last registered first (krtCore.cpp); once, however often it is called.
+void krt_hook_program_end(void);
 
 // Notes that the program-end procedures have started (TERMINATION.cpp).
 void krt_note_terminating(void);

@@ -2,7 +2,7 @@
 // parameters, and the protection level of the running coroutine.
 #include <string.h>
 
-#include "krt_rts.h"
+#include "core/xrThreads.h"
 
 extern "C" {
 
@@ -30,6 +30,6 @@ void KRT_PCOPY(void **p, uint32_t size) {
 
 void KRT_PFREE(void *copy) { KRT_DEALLOCATE(&copy); }
 
-int32_t KRT_PROT(void) { return KRT_GetCurrent()->protection; }
+int32_t KRT_PROT(void) { return krt::running()->protection; }
 
 }  // extern "C"

@@ -2,7 +2,7 @@
 // raising into the innermost armed frame, retry, traps and assertions with
 // their messages, and the report of an exception that no frame catches.
 // Nothing here allocates: the report must work when the heap is exhausted.
-#include "krt_rts.h"
+#include "core/xrThreads.h"
 
 extern "C" {
 
@@ -135,7 +135,7 @@ void KRT_init_exceptions(void) {
 }
 
 void KRT_XInitHandler(KRT_XHandler *frame) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::running();
   frame->next = co->handler_head;
   frame->state = KRT_XARMED;
   frame->source = nullptr;
@@ -146,7 +146,7 @@ void KRT_XInitHandler(KRT_XHandler *frame) {
 // Generated code calls these only inside a protected block; without a frame
 // they raise the internal-error trap instead of touching nothing.
 static KRT_XHandler *innermost(void) {
-  KRT_XHandler *frame = KRT_GetCurrent()->handler_head;
+  KRT_XHandler *frame = krt::running()->handler_head;
   if (frame == nullptr) KRT_TRAP_F(KRT_TRAP_internal);
   return frame;
 }
@@ -164,7 +164,7 @@ void KRT_XRETRY(void) {
 }
 
 void KRT_XREMOVE(void) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::running();
   KRT_XHandler *frame = co->handler_head;
   if (frame == nullptr) KRT_TRAP_F(KRT_TRAP_internal);
   co->handler_head = frame->next;
@@ -176,8 +176,15 @@ void KRT_doRaise(KRT_XSource *source) {
   doRaise(source);
 }
 
+// The sources are made by KRT_init_exceptions, part of every start-up.
+static KRT_XSource *made_source(KRT_XSource *source) {
+  if (source == nullptr)
+    krt::startup_missing("no exception sources (KRT_Startup, or KRT_init_exceptions)");
+  return source;
+}
+
 static KRT_NORETURN void raise_trap(int32_t number) {
-  KRT_XSource *source = KRT_rtsSource;
+  KRT_XSource *source = made_source(KRT_rtsSource);
   trap_message(source, number);
   source->number = number;
   doRaise(source);
@@ -195,7 +202,7 @@ void KRT_TRAP_G(int32_t number) {
 
 void KRT_ASSERT_F(int32_t code) {
   record_history(RETURN_SLOT(), 0);
-  KRT_XSource *source = KRT_assertSrc;
+  KRT_XSource *source = made_source(KRT_assertSrc);
   uint32_t pos = 0;
   append(source->message, &pos, KRT_MESSAGE_SIZE - 1, "ASSERT(FALSE, ");
   append_decimal(source->message, &pos, KRT_MESSAGE_SIZE - 1, uint32_t(code));
@@ -206,7 +213,7 @@ void KRT_ASSERT_F(int32_t code) {
 }
 
 void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line) {
-  KRT_XSource *source = KRT_assertSrc;
+  KRT_XSource *source = made_source(KRT_assertSrc);
   const uint32_t limit = KRT_MESSAGE_SIZE - 1;
   uint32_t pos = 0;
   append(source->message, &pos, limit, "ASSERT(FALSE,");

@@ -3,7 +3,7 @@
 // profile of procedures compiled with profiling.
 #include <stdio.h>
 
-#include "krt_rts.h"
+#include "core/xrThreads.h"
 
 extern "C" {
 
@@ -45,11 +45,11 @@ static inline void enter(KRT_Coroutine *co, const char *name, int32_t line,
 }
 
 void KRT_PROC_INP_F(const char *name, int32_t line) {
-  enter(KRT_GetCurrent(), name, line, nullptr);
+  enter(krt::running(), name, line, nullptr);
 }
 
 void KRT_PROC_PRF_F(const char *name, int32_t line, KRT_ProfileRec *record) {
-  enter(KRT_GetCurrent(), name, line, record);
+  enter(krt::running(), name, line, record);
   if (record->calls == 0) {
     if (profile == nullptr) KRT_Profiler();
     record->next = profile;
@@ -59,7 +59,7 @@ void KRT_PROC_PRF_F(const char *name, int32_t line, KRT_ProfileRec *record) {
 }
 
 void KRT_PROC_OUT_F(void) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::running();
   const int d = co->history_depth - 1;
   co->history_depth = int16_t(d);
   if (has_entry(d)) {
@@ -69,10 +69,10 @@ void KRT_PROC_OUT_F(void) {
   if (keeps_line(d)) KRT_hline = co->history[d - 1].line;
 }
 
-void KRT_HIS_SAVE(int16_t *depth) { *depth = KRT_GetCurrent()->history_depth; }
+void KRT_HIS_SAVE(int16_t *depth) { *depth = krt::running()->history_depth; }
 
 void KRT_HIS_RESTORE(int16_t saved) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::running();
   const int d = co->history_depth;
   if (keeps_line(d)) save_caller_line(co, d);
   co->history_depth = saved;
@@ -80,7 +80,7 @@ void KRT_HIS_RESTORE(int16_t saved) {
 }
 
 void KRT_show_history(void) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::running();
   int d = co->history_depth;
   if (keeps_line(d)) save_caller_line(co, d);
   if (d >= KRT_HISTORY_SIZE) {

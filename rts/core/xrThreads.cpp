@@ -1,5 +1,5 @@
 // The running coroutine. Every per-execution service starts from it.
-#include "krt_rts.h"
+#include "core/xrThreads.h"
 
 extern "C" {
 
@@ -34,3 +34,14 @@ void KRT_PrepareToGC(void) {
 void KRT_FreeAfterGC(void) {}
 
 }  // extern "C"
+
+// The line ends the output like the unhandled-exception report does, after
+// an empty line; the status is the abnormal end's.
+void krt::startup_missing(const char *what) {
+  static const char head[] = "\n#RTS: the program's start-up has not run: ";
+  KRT_StdOut(head, sizeof head - 1);
+  KRT_StdOutS(what, 0);
+  KRT_StdOutN();
+  KRT_StdOutFlush();
+  KRT_ABORT();
+}

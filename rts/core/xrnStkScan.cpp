@@ -2,7 +2,7 @@
 // coroutine, for code that keeps no explicit history. It follows the chain
 // of saved frame pointers while that holds and falls back to a word-by-word
 // search for return addresses where it breaks.
-#include "krt_rts.h"
+#include "core/xrThreads.h"
 
 extern "C" {
 
@@ -19,7 +19,7 @@ __attribute__((no_sanitize_address)) static inline uint32_t word_at(uint32_t add
 __attribute__((no_sanitize_address)) void KRT_STACK_SCAN_PROC(void *from_address,
                                                               void *to_address,
                                                               KRT_BOOLEAN exact_first) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::running();
   uint32_t from = reinterpret_cast<uint32_t>(from_address);
   const uint32_t to = reinterpret_cast<uint32_t>(to_address);
   uint32_t fp = word_at(from - 4);

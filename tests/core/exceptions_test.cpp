@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "child.h"
@@ -208,6 +209,32 @@ TEST(UnhandledException, AssertionWithPosition) {
   EXPECT_EQ(r.out, "\n#RTS: unhandled exception #7: ASSERT(FALSE,7) at line 120 of Lists.mod\n" +
                        history_line("Lists.Insert", 120));
   EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+// ---- A program whose start-up has not run ----
+
+TEST(MissingStartup, EveryServiceSaysWhatIsMissing) {
+  const std::string no_coroutine =
+      "\n#RTS: the program's start-up has not run: no running coroutine (KRT_Startup, or "
+      "KRT_InitThreads and KRT_SetCurrent)\n";
+  const std::string no_sources =
+      "\n#RTS: the program's start-up has not run: no exception sources (KRT_Startup, or "
+      "KRT_init_exceptions)\n";
+  struct Case {
+    std::vector<std::string> args;
+    const std::string &out;
+  };
+  const Case cases[] = {
+      {{"trap"}, no_sources},          {{"assert"}, no_sources},
+      {{"handler"}, no_coroutine},     {{"remove"}, no_coroutine},
+      {{"history"}, no_coroutine},     {{"save"}, no_coroutine},
+      {{"protection"}, no_coroutine},  {{"handler", "threads"}, no_coroutine},
+  };
+  for (const Case &c : cases) {
+    const ChildResult r = run_program("no_startup", c.args);
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.status, KRT_ABORT_STATUS) << c.args[0];
+  }
 }
 
 }  // namespace

@@ -121,6 +121,15 @@ TEST(Profile, RealClockTicksTheActiveProcedure) {
   EXPECT_GT(total, 50.0);
 }
 
+TEST(Profile, ClockStopsBeforeTheProfileIsPrinted) {
+  ChildResult r = run_program("profile", {"stops"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Execution profile:\nmain ", 0), 0u) << r.out;
+  const std::string last = "\nprofiling clock stopped\n";
+  ASSERT_GE(r.out.size(), last.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+}
+
 // ---- Stack scan ----
 
 void *returns[4];

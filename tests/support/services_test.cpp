@@ -206,6 +206,31 @@ TEST(Services, FinalProceduresRunInReverseAtNormalEnd) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A start-up of the program's own registers no exit hook itself: program
+// end must still run the registered procedures and the heap's finalisers,
+// once, however the program ends normally; an abnormal end runs none.
+TEST(Services, ProgramEndProceduresRunWhicheverStartup) {
+  const std::string all = "body\nB\nA\nfinaliser of 7\n";
+  struct Case {
+    const char *mode;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {"return", all, 0},
+      {"exit", all, 0},
+      {"doexit", all, 3},
+      {"startup", all, 0},
+      {"abort", "body\n", KRT_ABORT_STATUS},
+      {"trap", "body\n\n#RTS: unhandled exception #6: zero or negative divisor\n", KRT_ABORT_STATUS},
+  };
+  for (const Case &c : cases) {
+    const ChildResult r = run_program("own_end", {c.mode});
+    EXPECT_EQ(r.out, c.out) << c.mode;
+    EXPECT_EQ(r.status, c.status) << c.mode;
+  }
+}
+
 TEST(Services, AbortFlushesOutputAndEndsWithItsStatus) {
   const ChildResult r = run_program("abort");
   EXPECT_EQ(r.out, "unfinished line");

@@ -3,7 +3,9 @@
 #define _POSIX_C_SOURCE 200809L
 #include <signal.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/time.h>
 #include <time.h>
 
 #include "krt_rts.h"
@@ -60,11 +62,27 @@ static void busy(void) {
   KRT_PROC_OUT_F();
 }
 
+/* Registered before profiling starts, so it runs after the profile is
+ * printed: by then the profiling clock must have stopped. */
+static void report_clock(void) {
+  struct itimerval left;
+  getitimer(ITIMER_PROF, &left);
+  const int armed = left.it_value.tv_sec != 0 || left.it_value.tv_usec != 0 ||
+                    left.it_interval.tv_sec != 0 || left.it_interval.tv_usec != 0;
+  printf(armed ? "profiling clock still runs\n" : "profiling clock stopped\n");
+}
+
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
   const char *mode = argc > 1 ? argv[1] : "";
   if (strcmp(mode, "clock") == 0) {
     busy();
+    return 0;
+  }
+  if (strcmp(mode, "stops") == 0) {
+    KRT_FINALEXE(report_clock);
+    KRT_PROC_PRF_F("main", 1, &main_rec);
+    KRT_PROC_OUT_F();
     return 0;
   }
   /* The other cases count ticks by hand: the real clock must not reach

@@ -1,0 +1,23 @@
+// The running coroutine for the services that cannot work without one, and
+// the report of a program whose start-up has not run.
+#pragma once
+
+#include "krt_rts.h"
+
+namespace krt {
+
+// Ends the program with one line naming what the start-up should have made,
+// instead of a fault on a null record. Writes nothing else and runs no
+// program-end procedure, as KRT_ABORT does.
+[[noreturn]] void startup_missing(const char *what);
+
+// The running coroutine; a program that uses a per-execution service before
+// its start-up made one current ends through startup_missing.
+inline KRT_Coroutine *running() {
+  KRT_Coroutine *co = KRT_GetCurrent();
+  if (__builtin_expect(co == nullptr, 0))
+    startup_missing("no running coroutine (KRT_Startup, or KRT_InitThreads and KRT_SetCurrent)");
+  return co;
+}
+
+}  // namespace krt
