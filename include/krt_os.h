@@ -3,10 +3,10 @@
  * program execution and the terminal. None of them raises: each returns a
  * result code, a BOOLEAN or an empty result.
  *
- * The layer sees every file through the system library's 64-bit file
- * offsets and times (cmake/KrtOsLayer.cmake): a file larger than 2 GiB, or
- * last changed after 2038-01-19 or before 1901-12-13, opens and is examined
- * like any other. None of those types appears here; the interfaces keep
+ * The layer is built to see every file through the system library's 64-bit
+ * file offsets and times: a file larger than 2 GiB, or one last changed
+ * after 2038-01-19 or before 1901-12-13, opens and is examined like any
+ * other. None of those types appears here; the interfaces keep
  * their 32-bit arguments and records, so callers may be built either way.
  * Where a 32-bit result cannot hold a value, the entry says what it gets. */
 #ifndef KRT_OS_H
