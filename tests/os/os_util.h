@@ -21,22 +21,32 @@
 
 #include "krt_os.h"
 
-// Removes path and everything below it without examining anything: the
-// tests are built with the 32-bit file interface, whose stat fails on the
-// files larger than 2 GiB or changed after 2038 that some tests make.
-inline void remove_tree(const std::string &path) {
-  if (unlink(path.c_str()) == 0 || errno != EISDIR) return;
-  std::vector<std::string> names;
-  if (DIR *d = opendir(path.c_str())) {
-    while (const struct dirent64 *e = readdir64(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+// Removes name in the folder dir (a descriptor, or AT_FDCWD) and everything
+// below it, relative to each folder, so that no path grows beyond PATH_MAX.
+// Nothing is examined: the tests are built with the 32-bit file interface,
+// whose stat fails on the files larger than 2 GiB or changed after 2038
+// that some tests make.
+inline void remove_below(int dir, const char *name) {
+  if (unlinkat(dir, name, 0) == 0 || errno != EISDIR) return;
+  const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd >= 0) {
+    DIR *d = fdopendir(fd);
+    if (d == nullptr) {
+      close(fd);
+    } else {
+      std::vector<std::string> names;
+      while (const struct dirent64 *e = readdir64(d)) {
+        const std::string entry = e->d_name;
+        if (entry != "." && entry != "..") names.push_back(entry);
+      }
+      for (const std::string &entry : names) remove_below(dirfd(d), entry.c_str());
+      closedir(d);
     }
-    closedir(d);
   }
-  for (const std::string &name : names) remove_tree(path + "/" + name);
-  rmdir(path.c_str());
+  unlinkat(dir, name, AT_REMOVEDIR);
 }
+
+inline void remove_tree(const std::string &path) { remove_below(AT_FDCWD, path.c_str()); }
 
 class TempDir {
  public:
