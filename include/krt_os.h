@@ -1,7 +1,14 @@
 /* Entry points of the operating-system interface: files, directories and
  * the file system, time and process services, date arithmetic, environment,
  * program execution and the terminal. None of them raises: each returns a
- * result code, a BOOLEAN or an empty result. */
+ * result code, a BOOLEAN or an empty result.
+ *
+ * The layer is built to see every file through the system library's 64-bit
+ * file offsets and times: a file larger than 2 GiB, or one last changed
+ * after 2038-01-19 or before 1901-12-13, opens and is examined like any
+ * other. None of those types appears here; the interfaces keep
+ * their 32-bit arguments and records, so callers may be built either way.
+ * Where a 32-bit result cannot hold a value, the entry says what it gets. */
 #ifndef KRT_OS_H
 #define KRT_OS_H
 
@@ -13,7 +20,11 @@ KRT_EXTERN_C_BEGIN
 typedef void *KRT_File;
 
 /* ---- xosFiles ----
- * Every operation but opening returns 0 or the platform's error number. */
+ * Every operation but opening returns 0 or the platform's error number.
+ * Positions and sizes are reported at their true 64-bit value. Seeking takes
+ * a target that fits 32 bits, so from the start (origin 0) it reaches only
+ * positions 0 to 2^31-1; from the current position (1) or the end (2) the
+ * position reached is reported as it is, beyond 2^31-1 too. */
 extern uint32_t KRT_fAccessRead;  /* 1 */
 extern uint32_t KRT_fAccessWrite; /* 2 */
 extern uint32_t KRT_fModeNew;     /* 4: create, or empty an existing file */
@@ -42,6 +53,9 @@ int32_t KRT_fSeek(KRT_File file, KRT_INT64 *position, int32_t origin);
 int32_t KRT_fTell(KRT_File file, KRT_INT64 *position);
 int32_t KRT_fSize(KRT_File file, KRT_INT64 *size);
 int32_t KRT_fFlush(KRT_File file);
+/* The length becomes the current position (after a flush). A position
+ * beyond 2^31-1, which KRT_ChSize cannot take, gives EOVERFLOW (75) and
+ * leaves the length as it is. */
 int32_t KRT_fChSize(KRT_File file);
 int32_t KRT_fGetStd(KRT_File *file, int32_t which);
 int32_t KRT_fSetStd(KRT_File file, int32_t which);
@@ -49,7 +63,8 @@ int32_t KRT_fGetFileType(KRT_File file);
 void KRT_fGetXAttrs(KRT_File file, uint32_t *attributes);
 void KRT_fSetXAttrs(KRT_File file, uint32_t attributes);
 
-/* ---- xosFileIO: TRUE for success ---- */
+/* ---- xosFileIO: TRUE for success; files of any size open, positions are
+ * 32-bit ---- */
 KRT_BOOLEAN KRT_FileOpenRead(KRT_File *file, const char *name);
 KRT_BOOLEAN KRT_FileOpenWrite(KRT_File *file, const char *name);
 KRT_BOOLEAN KRT_FileOpenRW(KRT_File *file, const char *name);
@@ -62,6 +77,12 @@ KRT_BOOLEAN KRT_FileWrite(KRT_File file, const void *buffer, const int32_t *leng
 #define KRT_DIR_MAGIC 0xCAFECAFEu
 #define KRT_DIR_NAME_SIZE 1016
 
+/* size: the entry's length in bytes; an entry larger than 2147483647 bytes
+ * gets 2147483647. stamp1 and stamp2: its last modification time unpacked
+ * at full width as KRT_UnpackTime unpacks (the years 1900 to 1969 come out
+ * 100 years later); a time outside the years 1900 to 3799 gives its true
+ * year, or 1970-01-01 00:00:00 when that is before the year 1. An entry that
+ * cannot be examined gets size 0 and all-zero stamps. */
 typedef struct KRT_DirSearch {
   uint32_t dir;
   uint32_t magic;
@@ -77,6 +98,8 @@ typedef struct KRT_DirSearch {
 void KRT_DirOpen(KRT_DirSearch *search, const char *path);
 void KRT_DirNext(KRT_DirSearch *search);
 void KRT_DirClose(KRT_DirSearch *search);
+/* done: whether the search is open. A length of 0 writes nothing (name may
+ * then be NULL). */
 void KRT_DirGetName(KRT_DirSearch *search, char *name, uint32_t length);
 uint32_t KRT_GetCDNameLength(void);
 void KRT_GetCDName(char *name, uint32_t length);
@@ -86,6 +109,9 @@ KRT_BOOLEAN KRT_RemoveDirectory(const char *path);
 
 /* ---- xosFS ---- */
 KRT_BOOLEAN KRT_Exists(const char *path);
+/* exists is TRUE whenever the file can be examined. A time the 32-bit
+ * calendar time cannot hold is saturated: after 2038-01-19 03:14:07 UTC it
+ * gives 2147483647, before 1901-12-13 20:45:52 UTC -2147483648. */
 void KRT_ModifyTime(const char *path, int32_t *time, KRT_BOOLEAN *exists);
 int32_t KRT_Remove(const char *path);
 int32_t KRT_Rename(const char *from, const char *to);
@@ -101,12 +127,16 @@ void KRT_SetFileTime(const char *path, int32_t time);
 /* ---- xosTime ---- */
 KRT_BOOLEAN KRT_CanGetTime(void);
 KRT_BOOLEAN KRT_CanSetTime(void);
+/* The clock is read at full width: the record is right past 2038 too. */
 void KRT_GetTime(KRT_DateTime *now);
 void KRT_SetTime(const KRT_DateTime *time);
+/* The years 1970 to 2038 come out as they are, earlier ones 100 years
+ * later. */
 void KRT_UnpackTime(int32_t time, KRT_DateTime *unpacked);
 uint32_t KRT_FracsPerSec(void);
 
 /* ---- krtLib ---- */
+/* After 2038-01-19 03:14:07 UTC the calendar time stays at 2147483647. */
 int32_t KRT_Time(void);
 int32_t KRT_Clock(void);
 KRT_File KRT_FDup(KRT_File file, const char *mode);
@@ -143,7 +173,8 @@ const char *KRT_GetProgramName(void);
 int32_t KRT_Execute(const char *path, char *args, int32_t overlay, int32_t *status);
 int32_t KRT_Command(const char *command, int32_t *status);
 
-/* ---- ProgExec: open arrays travel as address and element count ---- */
+/* ---- ProgExec: open arrays travel as address and element count; an array
+ * of 0 elements is the empty text, and its address may be NULL ---- */
 KRT_BOOLEAN ProgExec_Execute(const char *program, uint32_t program_length, const char *args,
                              uint32_t args_length, int32_t *exit_code);
 KRT_BOOLEAN ProgExec_Command(const char *command, uint32_t command_length, int32_t *status);

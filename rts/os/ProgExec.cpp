@@ -12,13 +12,14 @@ namespace {
 
 bool initialised = false;
 
-// NULL when no memory is left.
+// NULL when no memory is left. An array of no characters (whose address
+// may be NULL) gives the empty text.
 char *text_copy(const char *text, uint32_t length) {
   void *copy = nullptr;
   if (length == UINT32_MAX) return nullptr;
   KRT_ALLOCATE(&copy, length + 1);
   if (copy == nullptr) return nullptr;
-  memcpy(copy, text, length);
+  if (length != 0) memcpy(copy, text, length);
   static_cast<char *>(copy)[length] = '\0';
   return static_cast<char *>(copy);
 }

@@ -1,8 +1,8 @@
 // Small process and descriptor services: the clocks, duplicated streams,
 // file length, starting a program and classifying an open file. Failures
 // are the system library's own results, with errno as it left it.
-// Large files are classified and cut like any other.
-#define _FILE_OFFSET_BITS 64
+// Files of any size, last changed at any time, are classified and cut like
+// any other.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include "krt_os.h"
+#include "xosTime.h"
+
+static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
+              "the operating-system layer is built with 64-bit offsets and times");
 
 namespace {
 
@@ -37,7 +41,8 @@ pid_t wait_for(pid_t child, int *status) {
 
 extern "C" {
 
-int32_t KRT_Time(void) { return int32_t(time(nullptr)); }
+// Past 2038-01-19 03:14:07 UTC the calendar time stays at INT32_MAX.
+int32_t KRT_Time(void) { return krt::calendar_time(time(nullptr)); }
 
 // clock counts 1000000 per second; the result is in hundredths.
 int32_t KRT_Clock(void) {

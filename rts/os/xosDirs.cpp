@@ -1,9 +1,8 @@
 // Directory searches, the working directory, and making and removing
 // directories. A search lives in a KRT_DirSearch record that the caller owns;
 // its magic word tells whether it is open.
-// Entries of large files, and file systems with 64-bit inode numbers, are
-// read like any other.
-#define _FILE_OFFSET_BITS 64
+// Entries of large files, of files last changed at any time, and of file
+// systems with 64-bit inode numbers are read like any other.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -14,6 +13,10 @@
 #include <unistd.h>
 
 #include "krt_os.h"
+#include "xosTime.h"
+
+static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
+              "the operating-system layer is built with 64-bit offsets and times");
 
 namespace {
 
@@ -34,6 +37,8 @@ inline bool is_open(const KRT_DirSearch *s) { return s->magic == KRT_DIR_MAGIC; 
 // An entry that cannot be examined (removed since it was listed, or not
 // readable) is still delivered: size 0, both stamps all zero (year 0, which
 // no valid date has), and a directory only when the listing itself says so.
+// A size beyond the 32-bit field is saturated to INT32_MAX; the stamps hold
+// the time at its full width.
 void examine(KRT_DirSearch *s, const struct dirent *entry) {
   struct stat st;
   if (fstatat(dirfd(stream(s)), entry->d_name, &st, 0) != 0) {
@@ -44,7 +49,7 @@ void examine(KRT_DirSearch *s, const struct dirent *entry) {
     return;
   }
   s->size = st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
-  KRT_UnpackTime(int32_t(st.st_mtime), &s->stamp1);
+  krt::unpack_time(st.st_mtime, &s->stamp1);
   s->stamp2 = s->stamp1;
   s->isDir = (st.st_mode & S_IFMT) == S_IFDIR;
 }
@@ -86,10 +91,11 @@ void KRT_DirClose(KRT_DirSearch *search) {
   search->done = 1;
 }
 
-// A name as long as the array is not terminated.
+// A name as long as the array is not terminated; an array of no characters
+// is not touched (and may be NULL).
 void KRT_DirGetName(KRT_DirSearch *search, char *name, uint32_t length) {
   search->done = is_open(search);
-  if (search->done) strncpy(name, search->name, length);
+  if (search->done && length != 0) strncpy(name, search->name, length);
 }
 
 // 0 when the name cannot be read, or memory for a larger buffer cannot be

@@ -1,11 +1,16 @@
 // Files by name: existence, modification time, removal and renaming,
 // absolute names, and the drive and label entries this platform has not.
-#define _FILE_OFFSET_BITS 64
+// Files are examined with 64-bit sizes and times: one of any size, or last
+// changed at any time, exists.
 #include <errno.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
 #include "krt_os.h"
+#include "xosTime.h"
+
+static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
+              "the operating-system layer is built with 64-bit offsets and times");
 
 namespace {
 
@@ -20,10 +25,12 @@ KRT_BOOLEAN KRT_Exists(const char *path) {
   return stat(path, &st) == 0;
 }
 
+// A time the 32-bit calendar time cannot hold is saturated: the file exists
+// and was examined.
 void KRT_ModifyTime(const char *path, int32_t *time, KRT_BOOLEAN *exists) {
   struct stat st;
   *exists = stat(path, &st) == 0;
-  if (*exists) *time = int32_t(st.st_mtime);
+  if (*exists) *time = krt::calendar_time(st.st_mtime);
 }
 
 int32_t KRT_Remove(const char *path) { return result_of(remove(path)); }

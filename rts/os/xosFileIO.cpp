@@ -1,10 +1,15 @@
 // The minimal file layer for simple clients: open in one of three fixed
 // ways, close, seek, and read or write whole blocks, each reporting success
-// as a BOOLEAN; and the console output of the run-time's reports.
+// as a BOOLEAN; and the console output of the run-time's reports. Files of
+// any size open (the layer is built with 64-bit offsets); the positions
+// sought are 32-bit.
 #include <stdio.h>
+#include <sys/types.h>
 
 #include "krt_os.h"
 #include "krt_rts.h"
+
+static_assert(sizeof(off_t) == 8, "the operating-system layer is built with 64-bit offsets");
 
 namespace {
 

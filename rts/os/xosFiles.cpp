@@ -1,13 +1,18 @@
 // The file layer under the channel devices: files over the system library's
 // buffered streams. Every operation but opening returns 0 or errno; opening
-// returns an open result. Positions travel as 64-bit integers, but the
-// stream calls beneath take 32-bit offsets.
+// returns an open result. Files of any size open (the layer is built with
+// 64-bit offsets), and positions and sizes are reported at their true
+// 64-bit value; seeking takes a target that fits 32 bits, so from the start
+// only positions 0 to 2^31-1 are reached.
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include "krt_os.h"
 #include "krt_rts.h"
+
+static_assert(sizeof(off_t) == 8, "the operating-system layer is built with 64-bit offsets");
 
 extern "C" {
 
@@ -52,7 +57,10 @@ int32_t open_result(int error) {
   }
 }
 
-void store_position(KRT_INT64 *position, long at) { KRT_INTTO64(position, int32_t(at)); }
+void store_position(KRT_INT64 *position, off_t at) {
+  position->low = uint32_t(uint64_t(at));
+  position->high = uint32_t(uint64_t(at) >> 32);
+}
 
 }  // namespace
 
@@ -87,18 +95,20 @@ int32_t KRT_fWrite(KRT_File file, const void *buffer, uint32_t length, uint32_t 
   return n < length ? error_number() : 0;
 }
 
+// With origin 0 the position reached is the target; from the current
+// position or the end it may lie beyond 2^31-1 and is reported as it is.
 int32_t KRT_fSeek(KRT_File file, KRT_INT64 *position, int32_t origin) {
   int32_t target;
   if (KRT_64TOINT(&target, position->low, position->high)) return 1;
-  if (fseek(stream(file), target, origin) != 0) return error_number();
-  const long at = ftell(stream(file));
+  if (fseeko(stream(file), target, origin) != 0) return error_number();
+  const off_t at = ftello(stream(file));
   if (at == -1) return error_number();
   store_position(position, at);
   return 0;
 }
 
 int32_t KRT_fTell(KRT_File file, KRT_INT64 *position) {
-  const long at = ftell(stream(file));
+  const off_t at = ftello(stream(file));
   if (at == -1) return error_number();
   store_position(position, at);
   return 0;
@@ -108,23 +118,26 @@ int32_t KRT_fTell(KRT_File file, KRT_INT64 *position) {
 // stream at the end.
 int32_t KRT_fSize(KRT_File file, KRT_INT64 *size) {
   FILE *f = stream(file);
-  const long at = ftell(f);
+  const off_t at = ftello(f);
   if (at == -1) return error_number();
-  if (fseek(f, 0, SEEK_END) != 0) return error_number();
-  const long end = ftell(f);
+  if (fseeko(f, 0, SEEK_END) != 0) return error_number();
+  const off_t end = ftello(f);
   if (end == -1) return error_number();
-  if (fseek(f, at, SEEK_SET) != 0) return error_number();
+  if (fseeko(f, at, SEEK_SET) != 0) return error_number();
   store_position(size, end);
   return 0;
 }
 
 int32_t KRT_fFlush(KRT_File file) { return fflush(stream(file)) != 0 ? error_number() : 0; }
 
-// The file's length becomes the current position, which does not move.
+// The file's length becomes the current position, which does not move. A
+// position beyond 2^31-1, which KRT_ChSize cannot take, gives EOVERFLOW and
+// leaves the length alone (after the flush).
 int32_t KRT_fChSize(KRT_File file) {
   if (fflush(stream(file)) != 0) return error_number();
-  const long at = ftell(stream(file));
+  const off_t at = ftello(stream(file));
   if (at == -1) return error_number();
+  if (at > INT32_MAX) return EOVERFLOW;
   if (KRT_ChSize(file, int32_t(at)) != 0) return error_number();
   return 0;
 }

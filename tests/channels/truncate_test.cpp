@@ -1,6 +1,7 @@
 // Channel truncation (XIOChan) and file positions (xFilePos, RndFile).
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
@@ -152,5 +153,43 @@ TEST(Positions, AChannelOverAPipeHasNoPosition) {
   uint32_t n = 0;
   IOChan_TextRead(c.cid, buf, sizeof buf, &n);
   EXPECT_EQ(std::string(buf, n), "piped");
+  close_channel(c);
+}
+
+// A channel on a file past 4 GiB: read at the start, its length and a
+// position beyond 32 bits (made with the platform's own call on the handle,
+// as a program may) reported at their true value; truncation there, which
+// KRT_ChSize cannot take, is a soft error (EOVERFLOW) that leaves the
+// length; within 0 to 2^31-1 positions are set and the file is cut.
+TEST(Positions, AChannelOnAFilePast4GiB) {
+  XIOChan_BEGIN();
+  xFilePos_BEGIN();
+  TempDir dir;
+  const std::string p = dir / "large";
+  const int64_t length = (int64_t(1) << 32) + 10, far = int64_t(3) << 30;
+  ASSERT_TRUE(make_sparse(p, length, "head\n"));
+  Channel c;
+  ASSERT_EQ(open_channel(c, p, KRT_fAccessRead | KRT_fAccessWrite,
+                         xDevData_read | xDevData_write | xDevData_text),
+            0);
+  char buf[8] = {};
+  uint32_t n = 0;
+  IOChan_TextRead(c.cid, buf, sizeof buf, &n);
+  EXPECT_EQ(std::string(buf, n), "head");
+  EXPECT_EQ(value(RndFile_EndPos(c.cid)), length);
+  ASSERT_EQ(fseeko64(static_cast<FILE *>(c.file), far, SEEK_SET), 0);
+  EXPECT_EQ(value(RndFile_CurrentPos(c.cid)), far);
+  Raised r = run([&] { XIOChan_Truncate(c.cid); });
+  EXPECT_EQ(r.number, IOChan_softDeviceError);
+  EXPECT_EQ(r.message, "0000004BH");
+  EXPECT_EQ(stored_length(p), length);
+
+  r = run([&] { RndFile_SetPos(c.cid, pos(int64_t(INT32_MAX) + 1)); });
+  EXPECT_EQ(r.message, "00000001H");
+  RndFile_SetPos(c.cid, pos(INT32_MAX));
+  EXPECT_EQ(value(RndFile_CurrentPos(c.cid)), INT32_MAX);
+  XIOChan_Truncate(c.cid);
+  EXPECT_EQ(stored_length(p), INT32_MAX);
+  EXPECT_EQ(value(RndFile_EndPos(c.cid)), INT32_MAX);
   close_channel(c);
 }

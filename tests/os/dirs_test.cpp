@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "krt_os.h"
 #include "os_util.h"
@@ -129,6 +131,124 @@ TEST(DirSearch, NameIntoShortArrayIsNotTerminated) {
   }
   KRT_DirClose(&s);
   EXPECT_TRUE(seen);
+}
+
+// An array of no characters is not touched, and may be NULL; done still
+// tells whether the search is open.
+TEST(DirSearch, NameIntoAnArrayOfNoCharacters) {
+  TempDir dir;
+  KRT_DirSearch s;
+  KRT_DirOpen(&s, dir.path().c_str());
+  ASSERT_TRUE(s.done);
+  s.done = 0;
+  KRT_DirGetName(&s, nullptr, 0);
+  EXPECT_TRUE(s.done);
+  char kept = '#';
+  KRT_DirGetName(&s, &kept, 0);
+  EXPECT_EQ(kept, '#');
+  KRT_DirClose(&s);
+  s.done = 1;
+  KRT_DirGetName(&s, nullptr, 0);
+  EXPECT_FALSE(s.done);
+}
+
+// The size field is 32-bit: an entry beyond 2^31-1 bytes gets 2147483647,
+// never a wrapped size. Such files exist and are examined.
+TEST(DirSearch, SizesBeyondTheFieldSaturate) {
+  TempDir dir;
+  const struct {
+    int64_t length;
+    int32_t size;
+  } cases[] = {{INT32_MAX, INT32_MAX},
+               {int64_t(INT32_MAX) + 1, INT32_MAX},
+               {int64_t(3) << 30, INT32_MAX},
+               {(int64_t(1) << 32) + 5, INT32_MAX}};
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+    ASSERT_TRUE(make_sparse(dir / ("s" + std::to_string(i)), cases[i].length));
+  const auto entries = list(dir.path());
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const std::string name = "s" + std::to_string(i);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(entries.count(name), 1u);
+    EXPECT_EQ(entries.at(name).size, cases[i].size);
+    EXPECT_NE(entries.at(name).stamp.year, 0u) << "examined";
+    EXPECT_TRUE(KRT_Exists((dir / name).c_str()));
+    int32_t time = 0;
+    KRT_BOOLEAN exists = 0;
+    KRT_ModifyTime((dir / name).c_str(), &time, &exists);
+    EXPECT_TRUE(exists);
+  }
+}
+
+// Files and folders last changed at times a 32-bit time cannot hold, and
+// at the edges of the times it can: each exists and was examined.
+// KRT_ModifyTime saturates to the 32-bit calendar time; a directory entry
+// holds the true date, under the 32-bit years rule (1900 to 1969 come out
+// 100 years later) for the years 1900 to 3799, the true year outside them,
+// and 1970-01-01 for a time before the year 1. In a tmpfs when there is
+// one, which keeps any time; a time the file system cannot keep is skipped.
+TEST(FileSystem, FilesChangedAtAnyTime) {
+  Zone utc("UTC0");
+  TempDir dir(any_time_base());
+  const struct {
+    int64_t when;
+    int32_t calendar;
+    const char *stamp;
+  } cases[] = {
+      {2208992461, INT32_MAX, "2040-01-01 01:01:01"},
+      {7258118400, INT32_MAX, "2200-01-01 00:00:00"},
+      {INT32_MAX, INT32_MAX, "2038-01-19 03:14:07"},
+      {int64_t(INT32_MAX) + 1, INT32_MAX, "2038-01-19 03:14:08"},
+      {253402300799, INT32_MAX, "9999-12-31 23:59:59"},
+      {-14182940, -14182940, "2069-07-20 20:17:40"},
+      {INT32_MIN, INT32_MIN, "2001-12-13 20:45:52"},
+      {int64_t(INT32_MIN) - 1, INT32_MIN, "2001-12-13 20:45:51"},
+      {-2208988800, INT32_MIN, "2000-01-01 00:00:00"},
+      {-5364662400, INT32_MIN, "1800-01-01 00:00:00"},
+      {-62135596800, INT32_MIN, "0001-01-01 00:00:00"},
+      {-62135596801, INT32_MIN, "1970-01-01 00:00:00"},
+  };
+  const size_t n = sizeof cases / sizeof cases[0];
+  std::vector<bool> kept(n);
+  for (size_t i = 0; i < n; i++) {
+    const std::string p = dir / ("t" + std::to_string(i));
+    write_file(p, std::string(i + 1, 'x'));
+    kept[i] = set_mtime(p, cases[i].when);
+  }
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_TRUE(set_mtime(dir / "folder", cases[0].when));
+
+  const auto entries = list(dir.path());
+  for (size_t i = 0; i < n; i++) {
+    const std::string name = "t" + std::to_string(i), p = dir / name;
+    SCOPED_TRACE(name + " at " + std::to_string(cases[i].when));
+    if (!kept[i]) {
+      std::cout << "[  SKIPPED ] the file system does not keep the time " << cases[i].when << "\n";
+      continue;
+    }
+    EXPECT_TRUE(KRT_Exists(p.c_str()));
+    int32_t time = 12345;
+    KRT_BOOLEAN exists = 0;
+    KRT_ModifyTime(p.c_str(), &time, &exists);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(time, cases[i].calendar);
+    ASSERT_EQ(entries.count(name), 1u);
+    EXPECT_EQ(entries.at(name).size, int32_t(i + 1));
+    EXPECT_FALSE(entries.at(name).is_dir);
+    EXPECT_EQ(ymdhms(entries.at(name).stamp), cases[i].stamp);
+    EXPECT_EQ(entries.at(name).stamp.zone, 0);
+
+    KRT_File f = nullptr;
+    ASSERT_EQ(KRT_fOpen(&f, p.c_str(), KRT_fAccessRead | KRT_fAccessWrite), 0);
+    EXPECT_EQ(KRT_fGetFileType(f), 0);
+    KRT_fClose(&f);
+    ASSERT_TRUE(KRT_FileOpenRead(&f, p.c_str()));
+    KRT_FileClose(f);
+  }
+  EXPECT_TRUE(KRT_Exists((dir / "folder").c_str()));
+  ASSERT_EQ(entries.count("folder"), 1u);
+  EXPECT_TRUE(entries.at("folder").is_dir);
+  EXPECT_EQ(ymdhms(entries.at("folder").stamp), cases[0].stamp);
 }
 
 // Names with every byte value, entries that cannot be examined (a dangling

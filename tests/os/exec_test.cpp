@@ -142,8 +142,17 @@ TEST_F(Execution, ProgExecProtectsTheCallersTexts) {
   char none[1] = {0};
   EXPECT_TRUE(ProgExec_Execute(program, sizeof program, none, 0, &code)) << "an empty array";
 
+  code = -1;
+  EXPECT_TRUE(ProgExec_Execute(program, sizeof program, nullptr, 0, &code)) << "no array at all";
+  EXPECT_EQ(code, 0);
+  code = -1;
+  EXPECT_FALSE(ProgExec_Execute(nullptr, 0, args, sizeof args, &code)) << "the empty path";
+  EXPECT_EQ(code, -1);
+
   char command[] = {'e', 'x', 'i', 't', ' ', '2'};  // no terminator
   EXPECT_TRUE(ProgExec_Command(command, sizeof command, &code));
   EXPECT_EQ(code, 2 << 8);
-  EXPECT_EQ(out.finish(), "4 [exit] [4] [more]\n2 [abc]\n1\n");
+  EXPECT_TRUE(ProgExec_Command(nullptr, 0, &code)) << "the empty command";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.finish(), "4 [exit] [4] [more]\n2 [abc]\n1\n1\n");
 }

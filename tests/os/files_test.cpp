@@ -328,3 +328,98 @@ TEST_F(Files, SimpleFileLayer) {
   EXPECT_FALSE(KRT_FileSeek(f, &pos, 0));
   EXPECT_TRUE(KRT_FileClose(f));
 }
+
+// Sparse files at and past the 32-bit limits (2 GiB, 3 GiB, past 4 GiB):
+// they open every way, read and write at the start, and report their true
+// size and position; seeking reaches 0 to 2^31-1 from the start, and the
+// length is set only where KRT_ChSize can take the position. A position
+// beyond 2^31-1 is made with the platform's own 64-bit call on the handle,
+// as a program may do.
+TEST_F(Files, FilesPast2GiBWorkWithinThePositionLimit) {
+  constexpr int64_t GiB = int64_t(1) << 30;
+  constexpr int64_t far = 3 * GiB + 5;
+  for (const int64_t length : {2 * GiB, 3 * GiB, 4 * GiB + 4096}) {
+    for (const uint32_t flags : {0u, KRT_fAccessRead | KRT_fAccessWrite}) {
+      SCOPED_TRACE("length " + std::to_string(length) + " flags " + std::to_string(flags));
+      const std::string p = path("large");
+      ASSERT_TRUE(make_sparse(p, length, "head"));
+      KRT_File f = nullptr;
+      ASSERT_EQ(KRT_fOpen(&f, p.c_str(), flags), 0);
+      EXPECT_EQ(KRT_fGetFileType(f), 0);
+      char buf[8] = {};
+      uint32_t count = 0;
+      EXPECT_EQ(KRT_fRead(f, buf, 4, &count), 0);
+      EXPECT_EQ(std::string(buf, count), "head");
+      KRT_INT64 at = int64(-7), size = int64(-7);
+      EXPECT_EQ(KRT_fSize(f, &size), 0);
+      EXPECT_EQ(value(size), length);
+      EXPECT_EQ(KRT_fTell(f, &at), 0);
+      EXPECT_EQ(value(at), 4);
+
+      at = int64(INT32_MAX);
+      EXPECT_EQ(KRT_fSeek(f, &at, 0), 0);
+      EXPECT_EQ(value(at), INT32_MAX);
+      at = int64(int64_t(INT32_MAX) + 1);
+      EXPECT_EQ(KRT_fSeek(f, &at, 0), 1);
+      EXPECT_EQ(KRT_fTell(f, &at), 0);
+      EXPECT_EQ(value(at), INT32_MAX) << "the stream is left alone";
+      at = int64(0);
+      EXPECT_EQ(KRT_fSeek(f, &at, 2), 0);
+      EXPECT_EQ(value(at), length) << "from the end: the true position";
+
+      ASSERT_EQ(fseeko64(F(f), far, SEEK_SET), 0);
+      EXPECT_EQ(KRT_fTell(f, &at), 0);
+      EXPECT_EQ(value(at), far);
+      EXPECT_EQ(KRT_fSize(f, &size), 0);
+      EXPECT_EQ(value(size), length);
+      EXPECT_EQ(KRT_fTell(f, &at), 0);
+      EXPECT_EQ(value(at), far) << "the size leaves the position where it was";
+      EXPECT_EQ(KRT_fChSize(f), EOVERFLOW) << "a length KRT_ChSize cannot take";
+      EXPECT_EQ(stored_length(p), length) << "never cut at a wrapped length";
+      EXPECT_EQ(KRT_fTell(f, &at), 0);
+      EXPECT_EQ(value(at), far);
+
+      at = int64(0);
+      ASSERT_EQ(KRT_fSeek(f, &at, 0), 0);
+      const int32_t w = KRT_fWrite(f, "HEAD", 4, &count);
+      const int32_t fl = KRT_fFlush(f);
+      if (flags != 0) {
+        EXPECT_EQ(w | fl, 0);
+        at = int64(INT32_MAX);
+        ASSERT_EQ(KRT_fSeek(f, &at, 0), 0);
+        EXPECT_EQ(KRT_fChSize(f), 0) << "within the limit the length is set";
+        EXPECT_EQ(stored_length(p), INT32_MAX);
+      }
+      EXPECT_EQ(KRT_fClose(&f), 0);
+      EXPECT_EQ(read_file_head(p, 4), flags != 0 ? "HEAD" : "head");
+    }
+  }
+}
+
+// The simple layer opens the same files and reads, writes and seeks within
+// its 32-bit positions.
+TEST_F(Files, SimpleLayerOnAFilePast4GiB) {
+  const std::string p = path("large");
+  const int64_t length = (int64_t(1) << 32) + 10;
+  ASSERT_TRUE(make_sparse(p, length, "head"));
+  KRT_File f = nullptr;
+  ASSERT_TRUE(KRT_FileOpenRead(&f, p.c_str()));
+  char buf[4];
+  int32_t n = 4;
+  EXPECT_TRUE(KRT_FileRead(f, buf, &n));
+  EXPECT_EQ(std::string(buf, 4), "head");
+  int32_t pos = INT32_MAX;
+  EXPECT_TRUE(KRT_FileSeek(f, &pos, 0));
+  EXPECT_TRUE(KRT_FileClose(f));
+  ASSERT_TRUE(KRT_FileOpenRW(&f, p.c_str()));
+  pos = 1;
+  EXPECT_TRUE(KRT_FileSeek(f, &pos, 0));
+  n = 2;
+  EXPECT_TRUE(KRT_FileWrite(f, "EA", &n));
+  EXPECT_TRUE(KRT_FileClose(f));
+  EXPECT_EQ(read_file_head(p, 4), "hEAd");
+  EXPECT_EQ(stored_length(p), length) << "nothing truncated";
+  ASSERT_TRUE(KRT_FileOpenWrite(&f, p.c_str()));
+  EXPECT_TRUE(KRT_FileClose(f));
+  EXPECT_EQ(stored_length(p), 0) << "writing empties it";
+}

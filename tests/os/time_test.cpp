@@ -15,39 +15,9 @@
 #include <string>
 
 #include "capture.h"
+#include "child.h"
 #include "krt_os.h"
 #include "os_util.h"
-
-namespace {
-
-// Sets TZ for one test and puts the old value back.
-class Zone {
- public:
-  explicit Zone(const char *tz) {
-    const char *old = getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-std::string ymdhms(const KRT_DateTime &t) {
-  char b[64];
-  snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return b;
-}
-
-}  // namespace
 
 TEST(Time, UnpackInAZoneEastOfUtc) {
   Zone zone("UTC-1");
@@ -213,4 +183,24 @@ TEST(ProcessServices, ExecReplacesTheProgram) {
 TEST(ProcessServices, FileModesHaveNoEffect) {
   KRT_SetFileModes(stdout, 0xFFFFFFFF);
   SUCCEED();
+}
+
+// The clock past 2038 (answered by the program itself): the calendar time
+// stays at 2147483647 and the unpacked time is the true one.
+TEST(Time, ClockPast2038) {
+  Zone zone("UTC-1");
+  const struct {
+    const char *now, *out;
+  } cases[] = {
+      {"1000000000", "1000000000 2001-09-09 02:46:40.123456 zone -60\n"},
+      {"2147483647", "2147483647 2038-01-19 04:14:07.123456 zone -60\n"},
+      {"2147483648", "2147483647 2038-01-19 04:14:08.123456 zone -60\n"},
+      {"2208992461", "2147483647 2040-01-01 02:01:01.123456 zone -60\n"},
+      {"7258118400", "2147483647 2200-01-01 01:00:00.123456 zone -60\n"},
+  };
+  for (const auto &k : cases) {
+    const ChildResult r = run_program("late_clock", {k.now});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, k.out);
+  }
 }
