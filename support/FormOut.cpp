@@ -21,10 +21,9 @@
 #include <string.h>
 
 #include "krt_lib.h"
+#include "krtFormat.h"
 
 namespace {
-
-constexpr uint32_t kMaxWidth = 256, kMaxPrecision = 100;
 
 struct Args {
   const uint8_t *data;
@@ -54,14 +53,10 @@ uint32_t parse(const char *f, uint32_t n, uint32_t i, Directive &dir) {
   for (; i < n && strchr("-+ #0", f[i]) != nullptr && f[i] != '\0'; i++)
     if (dir.flag_count < sizeof dir.flags - 1) dir.flags[dir.flag_count++] = f[i];
   dir.flags[dir.flag_count] = '\0';
-  for (; i < n && f[i] >= '0' && f[i] <= '9'; i++)
-    dir.width = dir.width >= kMaxWidth ? kMaxWidth : dir.width * 10 + uint32_t(f[i] - '0');
-  if (dir.width > kMaxWidth) dir.width = kMaxWidth;
+  dir.width = krt::bounded_number(f, n, i, krt::kMaxFieldWidth);
   if (i < n && f[i] == '.') {
-    dir.precision = 0;
-    for (i++; i < n && f[i] >= '0' && f[i] <= '9'; i++)
-      if (dir.precision < int32_t(kMaxPrecision)) dir.precision = dir.precision * 10 + (f[i] - '0');
-    if (dir.precision > int32_t(kMaxPrecision)) dir.precision = kMaxPrecision;
+    i++;
+    dir.precision = int32_t(krt::bounded_number(f, n, i, krt::kMaxPrecision));
   }
   if (i < n && (f[i] == 'l' || f[i] == 'h')) i++;
   if (i >= n || f[i] == '\0') return 0;

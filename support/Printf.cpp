@@ -1,79 +1,180 @@
-// Formatted text into a buffer, for the diagnostic dumps: %s, %d, %u, %x, %X,
-// %c and %% with an optional '-' flag, '0' flag and width; the two characters
-// backslash and n in a format stand for a line end. Arguments come as a
-// record of 32-bit words, one per conversion.
-#include <stdio.h>
+// Formatted text into a buffer, for the diagnostic dumps.
+//
+// Directives: % [flags] [width] [.precision] conversion, with
+//   flags        -  (left-justify in the field), 0 (pad numbers with zeros
+//                   after the sign; ignored with - or with a precision)
+//   conversions  d (INTEGER), u (CARDINAL), x X (CARDINAL in hexadecimal),
+//                c (CHAR, padded with blanks; a precision is ignored),
+//                s (address of a NUL-terminated text, NIL for the empty
+//                text, padded with blanks; the precision caps the
+//                characters read), %% (a percent sign; flags, width and
+//                precision are ignored)
+// which mean what they mean in C: the precision of a number is its least
+// count of digits, and a precision of 0 prints the value 0 as no digits.
+// The width is capped at 256 and the precision at 100, as in FormOut.
+// The two characters backslash and n stand for a line end. A directive
+// that the end of the format cuts off, or whose conversion is none of the
+// above, is written out as it stands and takes no argument.
+//
+// The format ends at its first NUL or after format_length characters,
+// whichever comes first. The arguments are a record of 32-bit words at any
+// alignment, one per conversion but %%, in format order. A word that does
+// not lie wholly within the record's args_size bytes reads as 0: a missing
+// number prints as 0, a missing text as the empty text, a missing character
+// as the character 0 (which, as in C, is written like any other).
+//
+// The destination receives at most capacity - 1 characters followed by a
+// NUL; the rest of the text is dropped, and the bytes after the NUL keep
+// what they held. With capacity 0 nothing is written and the destination
+// may be NIL. The work done is bounded by the capacity and the format's
+// length, whatever widths the format spells.
 #include <string.h>
 
+#include "krtFormat.h"
 #include "krt_iso.h"
-#include "krt_rts.h"
 
 namespace {
 
+// Where the next character goes and how many more fit before the NUL.
+// pos + room stays capacity - 1, so no position is ever computed past the
+// destination.
 struct Out {
   char *dest;
-  uint32_t capacity;
   uint32_t pos;
-  void put(char c) {
-    if (pos + 1 < capacity) dest[pos] = c;
-    pos++;
+  uint32_t room;
+  void put(const char *text, uint32_t n) {
+    if (n > room) n = room;
+    memcpy(dest + pos, text, n);
+    pos += n;
+    room -= n;
   }
-  void put_field(const char *text, uint32_t n, uint32_t width, bool left, char pad) {
-    if (!left)
-      for (uint32_t i = n; i < width; i++) put(pad);
-    for (uint32_t i = 0; i < n; i++) put(text[i]);
-    if (left)
-      for (uint32_t i = n; i < width; i++) put(' ');
+  void fill(char c, uint32_t n) {
+    if (n > room) n = room;
+    memset(dest + pos, c, n);
+    pos += n;
+    room -= n;
   }
 };
+
+struct Args {
+  const uint8_t *data;
+  uint32_t size;
+  uint32_t next;  // never above size
+  uint32_t take() {
+    uint32_t v = 0;
+    if (size - next < sizeof v) {
+      next = size;
+      return v;
+    }
+    memcpy(&v, data + next, sizeof v);
+    next += sizeof v;
+    return v;
+  }
+};
+
+struct Directive {
+  bool left = false, zeros = false, has_precision = false;
+  uint32_t width = 0, precision = 0;
+};
+
+// Pads `length` characters that put_body writes to the width.
+template <class Body>
+void put_field(Out &out, const Directive &dir, uint32_t length, Body put_body) {
+  const uint32_t fill = dir.width > length ? dir.width - length : 0;
+  if (!dir.left) out.fill(' ', fill);
+  put_body();
+  if (dir.left) out.fill(' ', fill);
+}
+
+void put_number(Out &out, const Directive &dir, bool negative, uint32_t magnitude, uint32_t base,
+                const char *digit_chars) {
+  char digits[krt::kMaxPrecision + 16];
+  uint32_t first = sizeof digits;
+  for (; magnitude != 0; magnitude /= base) digits[--first] = digit_chars[magnitude % base];
+  const uint32_t least = dir.has_precision ? dir.precision : 1;
+  while (sizeof digits - first < least) digits[--first] = '0';
+  const uint32_t count = sizeof digits - first, length = count + (negative ? 1 : 0);
+  if (dir.zeros && !dir.left && !dir.has_precision) {
+    if (negative) out.put("-", 1);
+    out.fill('0', dir.width > length ? dir.width - length : 0);
+    out.put(digits + first, count);
+    return;
+  }
+  put_field(out, dir, length, [&] {
+    if (negative) out.put("-", 1);
+    out.put(digits + first, count);
+  });
+}
+
+// A text is read no further than can show: once it is as long as both the
+// room and the width, its length no longer changes the output.
+void put_text(Out &out, const Directive &dir, const char *text) {
+  uint32_t limit = out.room > dir.width ? out.room : dir.width;
+  if (dir.has_precision && dir.precision < limit) limit = dir.precision;
+  if (text == nullptr) text = "";
+  uint32_t n = 0;
+  while (n < limit && text[n] != '\0') n++;
+  put_field(out, dir, n, [&] { out.put(text, n); });
+}
 
 }  // namespace
 
 extern "C" void Printf_sprintf(char *dest, uint32_t capacity, const char *format,
                                uint32_t format_length, const void *args, uint32_t args_size) {
   if (capacity == 0) return;
-  Out out{dest, capacity, 0};
-  const uint32_t *arg = static_cast<const uint32_t *>(args);
-  const uint32_t arg_count = args_size / 4;
-  uint32_t next_arg = 0;
-  auto take = [&]() { return next_arg < arg_count ? arg[next_arg++] : 0u; };
-  for (uint32_t i = 0; i < format_length && format[i] != '\0'; i++) {
-    const char c = format[i];
-    if (c == '\\' && i + 1 < format_length && format[i + 1] == 'n') {
-      out.put('\n');
+  Out out{dest, 0, capacity - 1};
+  Args list{static_cast<const uint8_t *>(args), args_size, 0};
+  const char *f = format;
+  const uint32_t n = format_length;
+  uint32_t i = 0;
+  while (i < n && f[i] != '\0' && out.room > 0) {
+    if (f[i] == '\\' && i + 1 < n && f[i + 1] == 'n') {
+      out.put("\n", 1);
+      i += 2;
+      continue;
+    }
+    if (f[i] != '%') {
+      out.put(f + i, 1);
       i++;
       continue;
     }
-    if (c != '%' || i + 1 >= format_length) {
-      out.put(c);
-      continue;
+    const uint32_t start = i++;
+    Directive dir;
+    for (; i < n && (f[i] == '-' || f[i] == '0'); i++) (f[i] == '-' ? dir.left : dir.zeros) = true;
+    dir.width = krt::bounded_number(f, n, i, krt::kMaxFieldWidth);
+    if (i < n && f[i] == '.') {
+      i++;
+      dir.has_precision = true;
+      dir.precision = krt::bounded_number(f, n, i, krt::kMaxPrecision);
     }
-    i++;
-    bool left = false;
-    char pad = ' ';
-    for (; i < format_length && (format[i] == '-' || format[i] == '0'); i++) {
-      if (format[i] == '-') left = true;
-      else pad = '0';
+    if (i == n || f[i] == '\0') {  // cut off: the format ends here
+      out.put(f + start, i - start);
+      break;
     }
-    uint32_t width = 0;
-    for (; i < format_length && format[i] >= '0' && format[i] <= '9'; i++)
-      width = width * 10 + uint32_t(format[i] - '0');
-    if (i >= format_length) break;
-    char digits[16];
-    switch (format[i]) {
-      case 's': {
-        const char *s = reinterpret_cast<const char *>(take());
-        if (s == nullptr) s = "";
-        out.put_field(s, uint32_t(strlen(s)), width, left, ' ');
+    switch (f[i]) {
+      case '%':
+        out.put("%", 1);
+        break;
+      case 'd': {
+        const uint32_t v = list.take();
+        const bool negative = int32_t(v) < 0;
+        put_number(out, dir, negative, negative ? 0u - v : v, 10, "0123456789");
         break;
       }
-      case 'd': out.put_field(digits, uint32_t(snprintf(digits, sizeof digits, "%d", int32_t(take()))), width, left, pad); break;
-      case 'u': out.put_field(digits, uint32_t(snprintf(digits, sizeof digits, "%u", take())), width, left, pad); break;
-      case 'x': out.put_field(digits, uint32_t(snprintf(digits, sizeof digits, "%x", take())), width, left, pad); break;
-      case 'X': out.put_field(digits, uint32_t(snprintf(digits, sizeof digits, "%X", take())), width, left, pad); break;
-      case 'c': digits[0] = char(take()); out.put_field(digits, 1, width, left, ' '); break;
-      default: out.put(format[i]); break;
+      case 'u': put_number(out, dir, false, list.take(), 10, "0123456789"); break;
+      case 'x': put_number(out, dir, false, list.take(), 16, "0123456789abcdef"); break;
+      case 'X': put_number(out, dir, false, list.take(), 16, "0123456789ABCDEF"); break;
+      case 'c': {
+        const char c = char(list.take());
+        put_field(out, dir, 1, [&] { out.put(&c, 1); });
+        break;
+      }
+      case 's': put_text(out, dir, reinterpret_cast<const char *>(uintptr_t(list.take()))); break;
+      default:  // unknown: written out as it stands
+        out.put(f + start, i + 1 - start);
+        break;
     }
+    i++;
   }
-  dest[out.pos < capacity ? out.pos : capacity - 1] = '\0';
+  dest[out.pos] = '\0';
 }
