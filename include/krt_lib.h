@@ -14,7 +14,15 @@ KRT_EXTERN_C_BEGIN
 
 /* ---- MathR: elementary functions on REAL ----
  * Domain errors raise an exception of the module's source with a number
- * 0..9 and a message beginning "MathR.". */
+ * 0..9 and a message beginning "MathR.".
+ * NaN arguments: every domain test is an ordered comparison on one argument,
+ * which a NaN never fails; the other argument of power, log and arctan2 is
+ * still tested, in the documented order (log: the base, then x). So
+ * log(NaN, -1.0) raises 5, log(-1.0, NaN) raises 6, power(0.0, NaN)
+ * raises 4. Once the tests have passed, a NaN argument yields NaN and no
+ * later step raises or traps: log(NaN, 1.0) is NaN (no zero divisor reaches
+ * KRT_DIVR_F), power(NaN, 0.0) and power(1.0, NaN) are NaN (not libm's
+ * 1.0), arctan2 of a NaN and a zero is NaN. */
 void MathR_BEGIN(void);
 float MathR_sqrt(float x);
 float MathR_exp(float x);
@@ -37,7 +45,16 @@ float MathR_arccosh(float x);
 float MathR_arctanh(float x);
 extern KRT_ModuleDesc MathR_desc;
 
-/* ---- MathCL: elementary functions on LONGCOMPLEX ---- */
+/* ---- MathCL: elementary functions on LONGCOMPLEX ----
+ * The module's own test is log's base <= 0 (error 0, "MathCL.log: negative
+ * or zero base"); other failures are the callees': MathL's domain errors,
+ * the zero divisor of KRT_DIVL_F, trap 10 of CPLX_LDIV.
+ * NaN arguments (a NaN in either part of a LONGCOMPLEX): log's base test is
+ * made first whatever z is, so log(NaN, -2.0) raises 0. After it log, power
+ * and arctan2 yield (NaN, NaN) for a NaN argument, and no step that the
+ * other argument would make fail is reached: log(0, NaN) asks MathL for no
+ * ln of 0, log(NaN, 1.0) divides by no zero, power(0, NaN) asks MathL for
+ * no power of 0, arctan2(NaN, i) divides by no zero. */
 void MathCL_BEGIN(void);
 extern const KRT_LONGCOMPLEX MathCL_i;
 extern const KRT_LONGCOMPLEX MathCL_zero;

@@ -2,6 +2,11 @@
 // the complex arithmetic entries and the checked real division: a zero
 // divisor and MathL's domain errors surface as those callees report them.
 // Products and sums are formed in extended precision and stored as LONGREAL.
+// A NaN in either part of an argument of log or power gives (NaN, NaN)
+// before any callee could fail on the other argument; log's base test comes
+// first all the same.
+#include <math.h>
+
 #include "krt_iso.h"
 #include "krt_lib.h"
 #include "krt_rts.h"
@@ -24,7 +29,11 @@ const lc minus_i = {0.0, -1.0};
   EXCEPTIONS_RAISE(source, number, message, sizeof message);
 }
 
+const lc nan_pair = {NAN, NAN};
+
 bool is_zero(lc z) { return CPLX_LCMP(z, zero) == 0; }
+
+bool has_nan(lc z) { return isnan(z.re) || isnan(z.im); }
 
 // The argument of zero is 0, so no error comes from it.
 double arg(lc z) { return is_zero(z) ? 0.0 : MathL_arctan2(z.re, z.im); }
@@ -78,7 +87,9 @@ double MathCL_abs(lc z) {
 
 lc MathCL_conj(lc z) { return {z.re, -z.im}; }
 
+// Zero to a NaN power would ask MathL for 0 to that power, an error there.
 lc MathCL_power(lc base, double exponent) {
+  if (has_nan(base) || isnan(exponent)) return nan_pair;
   if (is_zero(base) && exponent > 0) return zero;
   const double r = MathL_power(MathCL_abs(base), exponent);
   return polar(r, mul(arg(base), exponent));
@@ -95,6 +106,9 @@ lc MathCL_ln(lc z) { return {MathL_ln(MathCL_abs(z)), arg(z)}; }
 
 lc MathCL_log(lc z, double base) {
   if (base <= 0) raise0(0, "log: negative or zero base");
+  // Neither MathL's ln of a zero z nor the zero divisor of base 1.0 is
+  // reached with a NaN beside it.
+  if (isnan(base) || has_nan(z)) return nan_pair;
   const double l = MathL_ln(base);
   return {div(MathL_ln(MathCL_abs(z)), l), div(arg(z), l)};
 }
@@ -158,7 +172,9 @@ lc MathCL_arctan(lc z) {
   return {div(arg(w), 2.0), -div(MathL_ln(MathCL_abs(w)), 2.0)};
 }
 
-// The numerator first: -i/2 ln((z2 + i z1) / (z2 - i z1)).
+// The numerator first: -i/2 ln((z2 + i z1) / (z2 - i z1)). A NaN in either
+// argument reaches both quotient operands, so the divisor's squared modulus is
+// NaN, never zero, and so is |w|: no trap, no ln of 0, (NaN, NaN).
 lc MathCL_arctan2(lc z1, lc z2) {
   const lc a = CPLX_LMUL(i_unit, z1);
   const lc w = CPLX_LDIV(CPLX_LADD(z2, a), CPLX_LSUB(z2, a));

@@ -2,7 +2,9 @@
 // in double or extended precision and rounds the result to REAL once at the
 // end (through LONGREAL where the extended result is first stored as one).
 // Domain tests are ordered comparisons on the widened argument, so a NaN
-// passes every test and comes out as NaN.
+// passes every test. A NaN does not excuse the other argument of a
+// two-argument procedure, whose tests are made in their order; once all have
+// passed, a NaN argument comes out as NaN and no later step raises or traps.
 #include <math.h>
 
 #include "krt_iso.h"
@@ -97,8 +99,12 @@ float MathR_arccos(float x) {
 
 float MathR_arctan(float x) { return float(atan2l(x, 1.0L)); }
 
+// libm's pow gives 1 for a NaN to the power 0 and for 1 to a NaN power;
+// here a NaN argument yields NaN without exception.
 float MathR_power(float base, float exponent) {
   if (base <= 0) raise0(4, "power: negative or zero base");
+  if (isnan(exponent)) return exponent;
+  if (isnan(base)) return base;
   return from_libm(pow(double(base), double(exponent)));
 }
 
@@ -108,6 +114,9 @@ float MathR_round(float x) { return through_double(floorl(ext(x) + 0.5L)); }
 float MathR_log(float x, float base) {
   if (base <= 0) raise0(5, "log: negative or zero base");
   if (x <= 0) raise0(6, "log: negative or zero argument");
+  // A NaN x has no logarithm to divide, so the zero divisor of base 1.0
+  // never reaches KRT_DIVR_F with it. (A NaN base makes a NaN divisor.)
+  if (isnan(x)) return x;
   const float ln_base = from_libm(log(double(base)));
   const float ln_x = from_libm(log(double(x)));
   return KRT_DIVR_F(ln_x, ln_base);

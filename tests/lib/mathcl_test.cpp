@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 #include "lib_test.h"
 
@@ -80,6 +81,88 @@ TEST_F(MathCL, Errors) {
   r = raised([] { MathCL_power(l(0, 0), -1.0); });
   EXPECT_EQ(r.number, 4);
   EXPECT_EQ(r.message, "MathL.power: negative or zero base");
+}
+
+// The procedures of two arguments with each argument a NaN (a NaN in either
+// part), invalid or valid. The base test of log comes first whatever z is;
+// after it a NaN yields (NaN, NaN), and no step that the other argument
+// would make raise or trap is reached. "invalid" covers what fails on its
+// own or in a callee: base <= 0 or 1.0 (a zero divisor for KRT_DIVL_F) and
+// z zero (MathL's ln of 0) for log; a zero base with an exponent <= 0 (MathL's
+// power of 0) for power; z2 = i z1 (trap 10 of CPLX_LDIV) and z2 = -i z1 (ln
+// of 0) for arctan2.
+TEST_F(MathCL, NaNAgainstTheOtherArgument) {
+  const double n = NAN;
+  const KRT_LONGCOMPLEX nan_re = l(n, 0), nan_im = l(0, n), nans = l(n, n), zero = l(0, 0);
+  const std::string base0 = "MathCL.log: negative or zero base", ln1 = "MathL.ln: negative or zero argument",
+                    power4 = "MathL.power: negative or zero base";
+  enum Proc { LOG, POWER, ARCTAN2 };
+  struct Case {
+    Proc proc;
+    KRT_LONGCOMPLEX z;
+    KRT_LONGCOMPLEX w;  // log and power: the real second argument in w.re
+    int32_t number;     // -1: completes
+    std::string message;
+    cd result;  // when it completes and no argument is a NaN
+  } cases[] = {
+      {LOG, nan_re, l(2, 0), -1, "", {}},
+      {LOG, nan_im, l(2, 0), -1, "", {}},
+      {LOG, nans, l(n, 0), -1, "", {}},
+      {LOG, nan_re, l(1, 0), -1, "", {}},  // no zero divisor
+      {LOG, nan_im, l(1, 0), -1, "", {}},
+      {LOG, nan_re, l(0, 0), 0, base0, {}},
+      {LOG, nan_im, l(-2, 0), 0, base0, {}},
+      {LOG, zero, l(n, 0), -1, "", {}},  // no ln of 0
+      {LOG, l(2, 1), l(n, 0), -1, "", {}},
+      {LOG, zero, l(2, 0), 1, ln1, {}},
+      {LOG, zero, l(0, 0), 0, base0, {}},
+      {LOG, zero, l(1, 0), 1, ln1, {}},
+      {LOG, l(2, 1), l(1, 0), KRT_TRAP_realDivException, "float division by zero", {}},
+      {LOG, l(8, 0), l(2, 0), -1, "", cd(3, 0)},
+      {POWER, nan_re, l(2, 0), -1, "", {}},
+      {POWER, nan_im, l(0, 0), -1, "", {}},
+      {POWER, nan_re, l(-1, 0), -1, "", {}},
+      {POWER, nans, l(n, 0), -1, "", {}},
+      {POWER, zero, l(n, 0), -1, "", {}},  // no power of 0
+      {POWER, l(1, 0), l(n, 0), -1, "", {}},
+      {POWER, l(0, 1), l(n, 0), -1, "", {}},
+      {POWER, zero, l(-1, 0), 4, power4, {}},
+      {POWER, zero, l(0, 0), 4, power4, {}},
+      {POWER, zero, l(2, 0), -1, "", cd(0, 0)},
+      {POWER, l(0, 1), l(2, 0), -1, "", cd(-1, 0)},
+      {ARCTAN2, nan_re, l(0, 1), -1, "", {}},  // (1, 0) there divides by zero
+      {ARCTAN2, l(1, n), l(0, 1), -1, "", {}},
+      {ARCTAN2, l(1, 0), nan_re, -1, "", {}},
+      {ARCTAN2, l(1, 0), l(n, 1), -1, "", {}},
+      {ARCTAN2, nan_im, l(0, -1), -1, "", {}},  // (1, 0) there takes ln of 0
+      {ARCTAN2, nans, nans, -1, "", {}},
+      {ARCTAN2, zero, nan_im, -1, "", {}},
+      {ARCTAN2, l(1, 0), l(0, 1), KRT_TRAP_complexDivException, "complex division by zero", {}},
+      {ARCTAN2, l(1, 0), l(0, -1), 1, ln1, {}},
+      {ARCTAN2, l(1, 0), l(1, 0), -1, "", cd(M_PI / 4, 0)},
+  };
+  for (const Case &k : cases) {
+    static const Case *now;
+    static KRT_LONGCOMPLEX got;
+    now = &k;
+    got = l(0, 0);
+    Raised r = raised([] {
+      switch (now->proc) {
+        case LOG: got = MathCL_log(now->z, now->w.re); break;
+        case POWER: got = MathCL_power(now->z, now->w.re); break;
+        case ARCTAN2: got = MathCL_arctan2(now->z, now->w); break;
+      }
+    });
+    const char *names[] = {"log", "power", "arctan2"};
+    std::ostringstream call;
+    call << names[k.proc] << c(k.z) << " " << c(k.w);
+    EXPECT_EQ(r.number, k.number) << call.str();
+    EXPECT_EQ(r.message, k.message) << call.str();
+    if (r.number != -1 || k.number != -1) continue;
+    const bool any_nan = std::isnan(k.z.re) || std::isnan(k.z.im) || std::isnan(k.w.re) || std::isnan(k.w.im);
+    if (any_nan) EXPECT_TRUE(std::isnan(got.re) && std::isnan(got.im)) << call.str() << " gave " << c(got);
+    else EXPECT_TRUE(near(got, k.result)) << call.str();
+  }
 }
 
 TEST_F(MathCL, AgreesWithTheCLibrary) {

@@ -122,13 +122,73 @@ TEST_F(MathR, NaNPassesEveryTest) {
     Raised r = raised([&] { EXPECT_TRUE(std::isnan(f(n))); });
     EXPECT_EQ(r.number, -1);
   }
-  float (*two[])(float, float) = {MathR_power, MathR_log, MathR_arctan2};
-  for (auto f : two) {
-    Raised r = raised([&] {
-      EXPECT_TRUE(std::isnan(f(n, 2.0f)));
-      EXPECT_TRUE(std::isnan(f(2.0f, n)));
-    });
-    EXPECT_EQ(r.number, -1);
+}
+
+// The procedures of two arguments with each argument a NaN, invalid or
+// valid. A NaN fails no test, but the other argument's tests are still made
+// in their order; once they have passed, a NaN yields NaN and no later step
+// raises or traps. "invalid" covers what would fail on its own: a failed
+// test, or log's base 1.0, which makes a zero divisor for KRT_DIVR_F. The
+// exponent of power and a single argument of arctan2 have no invalid value.
+TEST_F(MathR, NaNAgainstTheOtherArgument) {
+  const float n = NAN;
+  const std::string base5 = "MathR.log: negative or zero base", arg6 = "MathR.log: negative or zero argument",
+                    power4 = "MathR.power: negative or zero base", zero7 = "MathR.arctan2: zero arguments",
+                    div0 = "float division by zero";
+  struct Case {
+    const char *name;
+    float (*f)(float, float);
+    float a, b;
+    int32_t number;  // -1: completes
+    std::string message;
+    float result;  // when it completes; NaN for a NaN
+  } cases[] = {
+      {"power", MathR_power, n, 2.0f, -1, "", n},
+      {"power", MathR_power, n, 0.0f, -1, "", n},  // libm: 1
+      {"power", MathR_power, n, n, -1, "", n},
+      {"power", MathR_power, 2.0f, n, -1, "", n},
+      {"power", MathR_power, 1.0f, n, -1, "", n},  // libm: 1
+      {"power", MathR_power, 0.0f, n, 4, power4, 0},
+      {"power", MathR_power, -8.0f, n, 4, power4, 0},
+      {"power", MathR_power, -8.0f, 2.0f, 4, power4, 0},
+      {"power", MathR_power, 2.0f, 3.0f, -1, "", 8.0f},
+      {"log", MathR_log, n, 2.0f, -1, "", n},
+      {"log", MathR_log, n, 1.0f, -1, "", n},  // no zero divisor
+      {"log", MathR_log, n, n, -1, "", n},
+      {"log", MathR_log, n, -1.0f, 5, base5, 0},
+      {"log", MathR_log, n, 0.0f, 5, base5, 0},
+      {"log", MathR_log, 8.0f, n, -1, "", n},
+      {"log", MathR_log, 1.0f, n, -1, "", n},
+      {"log", MathR_log, 0.0f, n, 6, arg6, 0},
+      {"log", MathR_log, -1.0f, n, 6, arg6, 0},
+      {"log", MathR_log, -1.0f, -1.0f, 5, base5, 0},
+      {"log", MathR_log, 0.0f, 1.0f, 6, arg6, 0},
+      {"log", MathR_log, 8.0f, -1.0f, 5, base5, 0},
+      {"log", MathR_log, 0.0f, 2.0f, 6, arg6, 0},
+      {"log", MathR_log, 2.0f, 1.0f, KRT_TRAP_realDivException, div0, 0},
+      {"log", MathR_log, 8.0f, 2.0f, -1, "", 3.0f},
+      {"arctan2", MathR_arctan2, n, 0.0f, -1, "", n},
+      {"arctan2", MathR_arctan2, 0.0f, n, -1, "", n},
+      {"arctan2", MathR_arctan2, -0.0f, n, -1, "", n},
+      {"arctan2", MathR_arctan2, n, 1.0f, -1, "", n},
+      {"arctan2", MathR_arctan2, 1.0f, n, -1, "", n},
+      {"arctan2", MathR_arctan2, n, n, -1, "", n},
+      {"arctan2", MathR_arctan2, 0.0f, 0.0f, 7, zero7, 0},
+      {"arctan2", MathR_arctan2, 0.0f, 1.0f, -1, "", float(M_PI / 2)},
+  };
+  for (const Case &c : cases) {
+    static float got;
+    got = 0;
+    Raised r = raised([&] { got = c.f(c.a, c.b); });
+    const std::string call = std::string(c.name) + "(" + std::to_string(c.a) + ", " + std::to_string(c.b) + ")";
+    EXPECT_EQ(r.number, c.number) << call;
+    EXPECT_EQ(r.message, c.message) << call;
+    if (r.number != -1 || c.number != -1) continue;
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(got)) << call << " gave " << got;
+    } else {
+      EXPECT_EQ(got, c.result) << call;
+    }
   }
 }
 

@@ -2,9 +2,10 @@
 // several types with embedded records and arrays of records, open arrays
 // (normal and large), objects held only on another coroutine's stack, kept
 // objects, storage blocks and finalisers, changed by a million pointer
-// operations with collections, some defragmenting, at random points. Before
-// and after every cycle the heap checker finds the heap sound; after every
-// cycle the heap holds exactly what the model says.
+// operations (60,000 under the sanitizers) with collections, some
+// defragmenting, at random points. Before and after every cycle the heap
+// checker finds the heap sound; after every cycle the heap holds exactly
+// what the model says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -548,10 +549,13 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   ASSERT_GT(s.node_bytes, 0u);
   s.baseline_objects = KRT_objects;
   s.baseline_used = KRT_usedmem;
-#if defined(KRT_SANITIZED) && defined(KRT_EMULATED)
-  const int steps = 60000;  // unoptimised, instrumented and emulated: the plain build runs it all
-#elif defined(KRT_SANITIZED)
-  const int steps = 250000;  // an instrumented run checks memory safety, at a quarter
+  // A sanitizer checks every operation as it happens, so its run is sized by
+  // what it must see, not by volume: every kind of step hundreds of times or
+  // more, some 18,000 objects, about 120 checked cycles, a third of them
+  // defragmenting (asserted below), heaps of many blocks. That is 60,000
+  // steps, with or without emulation; the plain build runs the million.
+#ifdef KRT_SANITIZED
+  const int steps = 60000;
 #else
   const int steps = 1000000;
 #endif

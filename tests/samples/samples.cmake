@@ -29,7 +29,10 @@ add_dependencies(test_samples xwdpixel i386probe windows_x86_64)
 # The Wine runs. wine64: the x86_64 twins under 64-bit Wine, always. wine32:
 # the i686 deliverables under 32-bit Wine where the probe finds native i386
 # (elsewhere they report why and are skipped, exit status 77). The runs of
-# one architecture share a Wine prefix, so they take turns.
+# one architecture share a Wine prefix, so they take turns. Each takes some
+# 20 s on a loaded machine when it makes the prefix, 5 s after. The scripts'
+# own waits bound only what never comes (the prefix: 600 s); the test's
+# limit lies well beyond the longest of them and a whole run.
 foreach(arch x86_64 i686)
   if(arch STREQUAL x86_64)
     set(name wine64)
@@ -42,5 +45,5 @@ foreach(arch x86_64 i686)
   add_test(NAME samples.${name}.dlls
     COMMAND bash ${samples_dir}/wine_dlls.sh ${arch} ${CMAKE_BINARY_DIR} ${samples_out})
   set_tests_properties(samples.${name}.mousetest samples.${name}.dlls PROPERTIES
-    SKIP_RETURN_CODE 77 RESOURCE_LOCK wine-${arch} TIMEOUT 420)
+    SKIP_RETURN_CODE 77 RESOURCE_LOCK wine-${arch} TIMEOUT 1200)
 endforeach()

@@ -80,6 +80,10 @@ wine_choose() {
     echo "running the i686 $what under 32-bit Wine: $I386_REASON"
 }
 
+# The waits below are bounds for what never comes, far beyond what a busy
+# machine takes: an X server starts in well under a second, the window
+# appears in one or two, a prefix is made in some 12 s.
+
 # mousetest_start: starts an X server of its own and mousetest.exe on it,
 # arranges for both to be ended when the script exits, and sets
 # PROGRAM_PID, the client area LEFT TOP WIDTH HEIGHT on the screen, and
@@ -90,10 +94,10 @@ mousetest_start() {
     trap mousetest_cleanup EXIT
     xvfb_start
     cd "$WINDOWS_DIR"
-    timeout -k 5 120 "$WINE" mousetest.exe &
+    timeout -k 5 600 "$WINE" mousetest.exe &
     PROGRAM_PID=$!
     local client edges
-    client=$(timeout -k 5 60 "$WINE" clientrect.exe "Mouse Button Test Class" |
+    client=$(timeout -k 5 180 "$WINE" clientrect.exe "Mouse Button Test Class" |
              tr -d '\r' | grep '^client') || { echo "no mousetest window appeared"; return 1; }
     read -r _ LEFT TOP WIDTH HEIGHT <<<"$client"
     edges=($LEFT $((LEFT + WIDTH / 3)) $((LEFT + 2 * WIDTH / 3)) $((LEFT + WIDTH)))
@@ -109,7 +113,7 @@ mousetest_start() {
 mousetest_close() {
     local window
     window=$(xdotool search --name "^Mouse Button Test$" | head -n 1)
-    timeout 10 xdotool windowfocus --sync "$window" key alt+F4 || true
+    timeout 60 xdotool windowfocus --sync "$window" key alt+F4 || true
     PROGRAM_STATUS=0
     wait "$PROGRAM_PID" || PROGRAM_STATUS=$?
     PROGRAM_PID=
@@ -127,9 +131,9 @@ wine_server_stop() {
 }
 
 # wine_prefix [SECONDS]: creates WINEPREFIX unless a complete one is there,
-# within SECONDS (default 180); returns non-zero when that failed.
+# within SECONDS (default 600); returns non-zero when that failed.
 wine_prefix() {
-    local limit=${1:-180}
+    local limit=${1:-600}
     [ -f "$WINEPREFIX/.krt-complete" ] && return 0
     wine_server_stop
     rm -rf "$WINEPREFIX"
@@ -145,14 +149,14 @@ wine_prefix() {
     echo "wine prefix $WINEPREFIX made in $((SECONDS - start)) s"
 }
 
-# xvfb_start: starts an X server on a free display for this process and
-# exports DISPLAY; xvfb_stop ends it.
+# xvfb_start: starts an X server on a free display for this process (waiting
+# up to 60 s) and exports DISPLAY; xvfb_stop ends it.
 xvfb_start() {
     local number_file
     number_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         [ -s "$number_file" ] && break
         sleep 0.1
     done

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 wine_setup "$arch" "$build"
 
 wine_choose "$arch" "$tools" "sample DLLs and their host"
-wine_prefix 180
+wine_prefix
 trap wine_server_stop EXIT
 
 cd "$WINDOWS_DIR"
@@ -18,7 +18,7 @@ failures=0
 for program in dllhost.exe linkcheck.exe; do
     echo "== $program"
     status=0
-    timeout -k 5 120 "$WINE" "$program" </dev/null | tr -d '\r' || status=$?
+    timeout -k 5 600 "$WINE" "$program" </dev/null | tr -d '\r' || status=$?
     [ "$status" = 0 ] || { echo "$program: exit status $status"; failures=$((failures + 1)); }
 done
 exit $((failures > 0))

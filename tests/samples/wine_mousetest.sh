@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 wine_setup "$arch" "$build"
 
 wine_choose "$arch" "$tools" "mousetest.exe"
-wine_prefix 180
+wine_prefix
 mkdir -p "$shots"
 rm -f "$shots"/*.xwd
 
@@ -26,13 +26,13 @@ inside_x=${BAND_X[1]}
 outside_x=$((LEFT + WIDTH + 100)) outside_y=$((TOP + HEIGHT + 100))
 
 failures=0 step=0
-# expect NAME BANDS: waits (at most 10 s) until the screen shows BANDS ("B"
+# expect NAME BANDS: waits (at most 30 s) until the screen shows BANDS ("B"
 # black, "W" white, band 1 first); saves the last screenshot as NAME.
 expect() {
     local name=$1 want=$2 seen= shot
     step=$((step + 1))
     shot=$shots/$(printf '%02d' $step)-$name.xwd
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         xwd -root -silent >"$shot"
         seen=$("$tools/xwdpixel" "$shot" "${points[@]}" |
                sed -e 's/^000000$/B/' -e 's/^FFFFFF$/W/' | tr -d '\n')

@@ -1,4 +1,4 @@
-/* clientrect CLASS: waits (at most 20 s) for a visible top-level window of
+/* clientrect CLASS: waits (at most 120 s) for a visible top-level window of
    the window class CLASS and prints where its client area lies on the
    screen and where the whole window lies:
      client LEFT TOP WIDTH HEIGHT
@@ -14,7 +14,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: clientrect CLASS\n");
         return 2;
     }
-    for (int tries = 0; tries < 200; tries++) {
+    for (int tries = 0; tries < 1200; tries++) {
         HWND window = FindWindowA(argv[1], NULL);
         if (window != NULL && IsWindowVisible(window)) {
             RECT client, outer;
