@@ -39,7 +39,7 @@ void KRT_longjmp(jmp_buf buffer, int32_t code) {
 void KRT_CopyJmpBuf(KRT_Coroutine *co) {
   // The area is not word-aligned in the record: it is filled bytewise.
   if (co == KRT_GetCurrent()) {
-    const KRT_RunningRegisters running = krt_read_registers();
+    const KRT_RunningRegisters running = krt::read_registers();
     memcpy(co->register_area, &running, sizeof running);
     co->register_length = sizeof running;
   } else if (co->stack_end != nullptr) {
@@ -161,13 +161,17 @@ static void register_final(KRT_PROC proc) {
 void KRT_FINALEXE(KRT_PROC proc) { register_final(proc); }
 void KRT_FINALLY(KRT_PROC proc) { register_final(proc); }
 
+}  // extern "C"
+
 // Called by the start-up's exit hook. A procedure may register further ones
 // while it runs; they run too.
-void krt_run_final_procs(void) {
-  krt_note_terminating();
+void krt::run_final_procs() {
+  note_terminating();
   while (final_count > 0) final_procs[--final_count]();
   fflush(stdout);
 }
+
+extern "C" {
 
 // Profiling is switched on by the first profiled procedure: a timer of the
 // process's CPU time ticks the profile every millisecond, and the profile is

@@ -28,7 +28,7 @@ void KRT_Startup(int argc, char **argv) {
   main_coroutine.next = &main_coroutine;
   KRT_SetCurrent(&main_coroutine);
   KRT_init_exceptions();
-  atexit(krt_run_final_procs);
+  atexit(krt::run_final_procs);
 }
 
 }  // extern "C"

@@ -4,18 +4,23 @@
 
 #include "krt_types.h"
 
-extern "C" {
+namespace krt {
 
 // Runs the procedures registered with KRT_FINALEXE and KRT_FINALLY, last
 // registered first (krtCore.cpp); the start-up hands it to atexit.
-void krt_run_final_procs(void);
+void run_final_procs();
 
 // Notes that the program-end procedures have started (TERMINATION.cpp).
-void krt_note_terminating(void);
+void note_terminating();
+
+}  // namespace krt
+
+extern "C" {
 
 // Saves the callee-saved registers on the running stack as a KRT_SwitchFrame
 // (krtI386.h), stores the stack pointer in *save and resumes the stack whose
-// saved pointer is `resume` (krtSwitch.S).
-void krt_switch_stack(void **save, void *resume);
+// saved pointer is `resume` (krtSwitch.S). Assembly defines it, so it has C
+// linkage and the prefix reserved for such internals.
+void __krt_switch_stack(void **save, void *resume);
 
 }  // extern "C"
