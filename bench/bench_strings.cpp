@@ -101,8 +101,8 @@ int main(int argc, char **argv) {
       register_pair(compare_rows, "STRCMP", "KRT_STRCMP_PROC", "strncmp", length, align, our_strcmp<KRT_STRCMP_PROC>,
                     glibc_strncmp);
       const std::string lw = name("word_length", length, align), cw = name("word_strcmp", length, align);
-      benchmark::RegisterBenchmark(lw.c_str(), our_length<krt_length_word>, length, align)->Unit(benchmark::kNanosecond);
-      benchmark::RegisterBenchmark(cw.c_str(), our_strcmp<krt_strcmp_word>, length, align)->Unit(benchmark::kNanosecond);
+      benchmark::RegisterBenchmark(lw.c_str(), our_length<krt::length_word>, length, align)->Unit(benchmark::kNanosecond);
+      benchmark::RegisterBenchmark(cw.c_str(), our_strcmp<krt::strcmp_word>, length, align)->Unit(benchmark::kNanosecond);
       const std::string where = std::to_string(length) + " @" + std::to_string(align);
       word_rows.push_back({"word LENGTH " + where, lw, name("strnlen", length, align)});
       word_rows.push_back({"word STRCMP " + where, cw, name("strncmp", length, align)});
@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
   reporter.print_ratios("KRT_LENGTH against strnlen", "glibc", length_rows);
   reporter.print_ratios("KRT_STRCMP_PROC against strncmp", "glibc", compare_rows);
   reporter.print_ratios("Word-at-a-time versions against strnlen and strncmp", "glibc", word_rows);
-  std::printf("\nKRT_LENGTH and KRT_STRCMP_PROC ran the %s versions.\n", krt_strings_sse2() ? "SSE2" : "word-at-a-time");
+  std::printf("\nKRT_LENGTH and KRT_STRCMP_PROC ran the %s versions.\n", krt::strings_sse2() ? "SSE2" : "word-at-a-time");
   benchmark::Shutdown();
   return 0;
 }

@@ -14,9 +14,11 @@ function(krt_library name dir)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
     $<INSTALL_INTERFACE:${KRT_INSTALL_INCLUDEDIR}>)
-  # The libraries are linked statically into the program: nothing needs to
-  # be exported from it, so globals and calls go direct instead of through
-  # the position-independent indirection tables.
+  # The libraries are linked statically into the program: their internals
+  # are hidden, so that a program linked with -rdynamic does not export
+  # them. What the headers of include/ declare keeps default visibility
+  # (KRT_INTERFACE_BEGIN in krt_types.h): the interface that components
+  # loaded with dlopen call.
   target_compile_options(${name} PRIVATE -fvisibility=hidden
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables>)
 endfunction()

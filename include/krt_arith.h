@@ -5,7 +5,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- xrLSETs: sets of more than 32 elements ----
  * A long set of L elements is an array of (L + 31) / 32 words, element i in
@@ -84,6 +84,6 @@ double KRT_frexp(double x, int32_t *exponent);
 double KRT_arctan2l(double y, double x);
 double KRT_reml(double a, double b);
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

@@ -9,7 +9,7 @@
 #include "krt_iochan.h"
 #include "krt_os.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- xDevData ---- */
 typedef struct xDevData_DevDataRec *xDevData_DevData;
@@ -89,6 +89,6 @@ KRT_STATIC_ASSERT(offsetof(xDevData_DevDataRec, aheadCount) == 76, devdata_ahead
 KRT_STATIC_ASSERT(sizeof(xDevData_DevDataRec) == 80, devdata_size);
 #endif
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

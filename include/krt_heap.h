@@ -5,7 +5,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- Blocks of the allocator core ---- */
 #define xrMM_BLOCK_SIZE 16384u
@@ -128,6 +128,6 @@ void KRT_DYNDEALLOCATE(void **p);
 void KRT_DYNCALLOCATE(void **p, uint32_t elem_size, const uint32_t *lengths, uint32_t dims);
 void KRT_DYNCDEALLOCATE(void **p);
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

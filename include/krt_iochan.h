@@ -6,7 +6,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- IOConsts ---- */
 typedef uint8_t IOConsts_ReadResults;
@@ -166,6 +166,6 @@ KRT_STATIC_ASSERT(sizeof(IOLink_DeviceTable) == 72, devtable_size);
 KRT_STATIC_ASSERT(sizeof(RndFile_FilePos) == 8, filepos_size);
 #endif
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

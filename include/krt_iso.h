@@ -5,7 +5,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- COROUTINES: a COROUTINE is the address of its KRT_Coroutine ---- */
 typedef KRT_Coroutine *COROUTINES_COROUTINE;
@@ -59,6 +59,6 @@ void Storage_DEALLOCATE(void **address, uint32_t size);
 void Printf_sprintf(char *dest, uint32_t capacity, const char *format, uint32_t format_length,
                     const void *args, uint32_t args_size);
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

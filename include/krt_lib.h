@@ -10,7 +10,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- MathR: elementary functions on REAL ----
  * Domain errors raise an exception of the module's source with a number
@@ -172,6 +172,6 @@ KRT_STATIC_ASSERT(offsetof(xrFName_FileNameParts, extLen) == 24, fnameparts_extl
 KRT_STATIC_ASSERT(sizeof(xrFName_FileNameParts) == 28, fnameparts_size);
 #endif
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- xrDTree ---- */
 /* A multiset of keys 0..2047 in a complete binary tree of counters: entry i
@@ -98,6 +98,6 @@ void LocalHeap_DEALLOCATE_ALL(LocalHeap_Heap heap);
 void LocalHeap_Destroy(LocalHeap_Heap heap);
 void LocalHeap_BEGIN(void);
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

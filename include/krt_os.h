@@ -14,7 +14,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* A file handle is the system library's stream pointer, opaque to clients. */
 typedef void *KRT_File;
@@ -201,6 +201,6 @@ KRT_STATIC_ASSERT(offsetof(KRT_DirSearch, done) == 1105, dirsearch_done);
 KRT_STATIC_ASSERT(sizeof(KRT_DirSearch) == 1108, dirsearch_size);
 #endif
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

@@ -8,7 +8,7 @@
 #include "krt_heap.h"
 #include "krt_memory.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* ---- xrThreads ---- */
 int32_t KRT_InitThreads(void);
@@ -152,6 +152,6 @@ int32_t KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_
 uint32_t _KRT_LENGTH(const char *text, uint32_t length);
 int32_t _KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* Status with which KRT_ABORT ends the program. */
 #define KRT_ABORT_STATUS 2
@@ -48,6 +48,6 @@ extern KRT_XSource *KRT_rtsSource;
 extern KRT_XSource *KRT_assertSrc;
 extern KRT_TD *krt_td_null;
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+KRT_INTERFACE_BEGIN
 
 /* One entry of the ".stab" section, as it lies in the file. */
 typedef struct KRT_StabEntry {
@@ -38,6 +38,6 @@ KRT_STATIC_ASSERT(offsetof(KRT_StabEntry, n_desc) == 6, stab_entry_desc);
 KRT_STATIC_ASSERT(offsetof(KRT_StabEntry, n_value) == 8, stab_entry_value);
 #endif
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

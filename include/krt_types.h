@@ -28,7 +28,21 @@
 #define KRT_NORETURN
 #endif
 
-KRT_EXTERN_C_BEGIN
+/* What these headers declare is the library's interface, and they wrap it
+ * in KRT_INTERFACE_BEGIN and KRT_INTERFACE_END: C linkage, and default
+ * visibility for every entry point and variable declared between them. The
+ * library itself is compiled with hidden visibility, so its internals stay
+ * local to the program that links it, while a program linked with -rdynamic
+ * exports the interface to the components it loads with dlopen. */
+#if defined(__GNUC__)
+#define KRT_INTERFACE_BEGIN KRT_EXTERN_C_BEGIN _Pragma("GCC visibility push(default)")
+#define KRT_INTERFACE_END _Pragma("GCC visibility pop") KRT_EXTERN_C_END
+#else
+#define KRT_INTERFACE_BEGIN KRT_EXTERN_C_BEGIN
+#define KRT_INTERFACE_END KRT_EXTERN_C_END
+#endif
+
+KRT_INTERFACE_BEGIN
 
 typedef uint8_t KRT_BOOLEAN; /* one byte: 0 FALSE, 1 TRUE */
 typedef void (*KRT_PROC)(void);
@@ -241,6 +255,6 @@ KRT_STATIC_ASSERT(offsetof(KRT_DateTime, zone) == 28, datetime_zone);
 KRT_STATIC_ASSERT(offsetof(KRT_DateTime, summerTimeFlag) == 32, datetime_flag);
 #endif
 
-KRT_EXTERN_C_END
+KRT_INTERFACE_END
 
 #endif

@@ -1,6 +1,7 @@
 /* What the run-time library (rts) may use of its surroundings (rtsupport):
  * the core services and start-up data, the heap allocator core, and the ISO
- * and companion library modules, one line a module. The build checks the two
+ * and companion library modules, one line a module (C++ names of the
+ * internals as the sources write them, krt::...). The build checks the two
  * archives against this list (scripts/check-contract.sh): a new use across
  * the line fails the build until it is named here. */
 #ifndef KRT_RTS_USES_SUPPORT_H
@@ -39,10 +40,11 @@
   X(xrMM_FloatingHeaplimit) X(xrMM_GCAUTO) X(xrMM_GCInvoker) X(xrMM_GCTHRESCNT) \
   X(xrMM_HeapLock) X(xrMM_HeapUnlock) X(xrMM_KRT_AlwaysDefrag) X(xrMM_MakeBusy) \
   X(xrMM_MakeFree) X(xrMM_NewBlock) X(xrMM_O2MM_init) X(xrMM_ReturnAllocRun) \
-  X(xrMM_StackEnd4GC) X(xrMM_alloc_run) X(xrMM_allocate) X(xrMM_anchorTracing) \
+  X(xrMM_StackEnd4GC) X(xrMM_allocate) X(xrMM_anchorTracing) \
   X(xrMM_b_blocks) X(xrMM_dealloc) \
   X(xrMM_f_blocks) X(xrMM_foManager_add) X(xrMM_foManager_del) X(xrMM_free_block) \
   X(xrMM_getFirstBlockAdr) X(xrMM_getHpObjSize) X(xrMM_getLargeObjBlock) \
-  X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen)
+  X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen) \
+  X(krt::xrMM::alloc_run)
 
 #endif

@@ -4,12 +4,16 @@
 # RTS_LIST names (as X(name) lines) what rts may use of rtsupport,
 # SUPPORT_LIST what rtsupport may use of rts. A symbol that one archive needs
 # and the other defines, and that its list does not name, fails the build.
+# C++ names (the internals in namespace krt) are compared as the sources
+# write them: demangled, without their parameter lists.
 set -euo pipefail
+export LC_ALL=C
 nm=$1 rts=$2 support=$3 rts_list=$4 support_list=$5
 
-defined() { "$nm" -g --defined-only "$1" | awk 'NF == 3 { print $3 }' | sort -u; }
-needed() { "$nm" -u "$1" | awk '{ print $NF }' | sort -u; }
-listed() { grep -oE '\bX\([A-Za-z_][A-Za-z0-9_]*\)' "$1" | sed 's/^X(//; s/)$//' | sort -u; }
+names() { "$nm" "$@" -C -P | sed -E '/\]:$/d; /^$/d; s/ [A-Za-z]( +[0-9a-f]*)*$//; s/\(.*//' | sort -u; }
+defined() { names -g --defined-only "$1"; }
+needed() { names -u "$1"; }
+listed() { grep -oE '\bX\([A-Za-z_][A-Za-z0-9_:]*\)' "$1" | sed 's/^X(//; s/)$//' | sort -u; }
 
 status=0
 check() {  # check FROM_NAME FROM_ARCHIVE TO_NAME TO_ARCHIVE LIST

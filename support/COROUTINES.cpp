@@ -48,10 +48,10 @@ void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
   switching_from = from;
   __sanitizer_start_switch_fiber(&fake_stack, to->impl[STACK_BOTTOM],
                                  reinterpret_cast<size_t>(to->impl[STACK_SIZE]));
-  krt_switch_stack(&from->stack_end, resume);
+  __krt_switch_stack(&from->stack_end, resume);
   finish_switch(fake_stack);
 #else
-  krt_switch_stack(&from->stack_end, resume);
+  __krt_switch_stack(&from->stack_end, resume);
 #endif
 }
 
@@ -69,17 +69,17 @@ void unlink_from_ring(KRT_Coroutine *running, KRT_Coroutine *co) {
   } while (p != nullptr && p != running);
 }
 
-}  // namespace
-
-extern "C" {
-
 // First code of every new coroutine, entered by the switch's return.
-void krt_coroutine_entry(void) {
+void coroutine_entry() {
 #if KRT_ASAN
   finish_switch(nullptr);
 #endif
   Coroutine_start();
 }
+
+}  // namespace
+
+extern "C" {
 
 void COROUTINES_BEGIN(void) {}
 
@@ -105,7 +105,7 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
   // the frame-pointer chain ends here.
   auto *frame = reinterpret_cast<KRT_InitialFrame *>(top - 16 - sizeof(KRT_InitialFrame));
   *frame = KRT_InitialFrame{};
-  frame->switched.return_address = reinterpret_cast<uint32_t>(&krt_coroutine_entry);
+  frame->switched.return_address = reinterpret_cast<uint32_t>(&coroutine_entry);
 
   co->protection = protection;
   co->stack_base = reinterpret_cast<void *>(top);

@@ -20,6 +20,6 @@ void TERMINATION_NoteHalt(void) {
   terminating = true;
 }
 
-void krt_note_terminating(void) { terminating = true; }
-
 }  // extern "C"
+
+void krt::note_terminating() { terminating = true; }

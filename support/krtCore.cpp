@@ -39,7 +39,7 @@ void KRT_longjmp(jmp_buf buffer, int32_t code) {
 void KRT_CopyJmpBuf(KRT_Coroutine *co) {
   // The area is not word-aligned in the record: it is filled bytewise.
   if (co == KRT_GetCurrent()) {
-    const KRT_RunningRegisters running = krt_read_registers();
+    const KRT_RunningRegisters running = krt::read_registers();
     memcpy(co->register_area, &running, sizeof running);
     co->register_length = sizeof running;
   } else if (co->stack_end != nullptr) {
@@ -157,28 +157,32 @@ static int final_count = 0;
 // which leaves with _exit. A procedure may register further ones while it
 // runs; they run too. Each runs once: it leaves the list before it is called.
 static void run_final_procs(void) {
-  krt_note_terminating();
+  krt::note_terminating();
   while (final_count > 0) final_procs[--final_count]();
   fflush(stdout);
 }
 
-// Whichever start-up the program used, KRT_Startup or its own, the list is
-// handed to atexit once: by KRT_Startup, or else by the first registration.
-void krt_hook_program_end(void) {
-  static bool hooked = false;
-  if (hooked) return;
-  if (atexit(run_final_procs) != 0) KRT_TRAP_F(KRT_TRAP_internal);
-  hooked = true;
-}
-
 static void register_final(KRT_PROC proc) {
-  krt_hook_program_end();
+  krt::hook_program_end();
   if (final_count == MAX_FINAL_PROCS) KRT_TRAP_F(KRT_TRAP_internal);
   final_procs[final_count++] = proc;
 }
 
 void KRT_FINALEXE(KRT_PROC proc) { register_final(proc); }
 void KRT_FINALLY(KRT_PROC proc) { register_final(proc); }
+
+}  // extern "C"
+
+// Whichever start-up the program used, KRT_Startup or its own, the list is
+// handed to atexit once: by KRT_Startup, or else by the first registration.
+void krt::hook_program_end() {
+  static bool hooked = false;
+  if (hooked) return;
+  if (atexit(run_final_procs) != 0) KRT_TRAP_F(KRT_TRAP_internal);
+  hooked = true;
+}
+
+extern "C" {
 
 // Profiling is switched on by the first profiled procedure: a timer of the
 // process's CPU time ticks the profile every millisecond, and the profile is

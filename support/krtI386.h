@@ -27,7 +27,7 @@ struct KRT_CalleeSaved {
 };
 
 /* What a suspended coroutine's saved stack pointer addresses: the registers
- * as krt_switch_stack stored them, then the address it returns to. */
+ * as __krt_switch_stack stored them, then the address it returns to. */
 struct KRT_SwitchFrame {
   KRT_CalleeSaved saved;
   uint32_t return_address;
@@ -58,9 +58,11 @@ struct KRT_RunningRegisters {
 };
 static_assert(sizeof(KRT_RunningRegisters) == 20, "running registers");
 
+namespace krt {
+
 /* Reads the registers as they are in the function that calls this: always
  * inlined, so that no frame of its own comes between. */
-__attribute__((always_inline)) inline KRT_RunningRegisters krt_read_registers(void) {
+__attribute__((always_inline)) inline KRT_RunningRegisters read_registers(void) {
   KRT_RunningRegisters r;
   asm volatile("movl %%edi, %0\n\tmovl %%esi, %1\n\tmovl %%ebx, %2\n\t"
                "movl %%ebp, %3\n\tmovl %%esp, %4"
@@ -75,8 +77,8 @@ __attribute__((always_inline)) inline KRT_RunningRegisters krt_read_registers(vo
  * the stack scan starts; a pointer that lived only in a register of some
  * caller up the stack is then in the scanned range. The caller must be
  * noinline, so that its frame is one of its own, and must end with
- * krt_keep_frame() after the call that collects. */
-__attribute__((always_inline)) inline void *krt_spill_registers(void) {
+ * keep_frame() after the call that collects. */
+__attribute__((always_inline)) inline void *spill_registers(void) {
   __builtin_unwind_init();
   void *sp;
   asm volatile("movl %%esp, %0" : "=r"(sp));
@@ -86,7 +88,9 @@ __attribute__((always_inline)) inline void *krt_spill_registers(void) {
 /* Placed after the call that collects: keeps that call from becoming a tail
  * call, which would pop the frame holding the spilled registers before the
  * scan, and keeps memory accesses from moving across it. */
-__attribute__((always_inline)) inline void krt_keep_frame(void) { asm volatile("" ::: "memory"); }
+__attribute__((always_inline)) inline void keep_frame(void) { asm volatile("" ::: "memory"); }
+
+}  // namespace krt
 
 #endif /* __ASSEMBLER__ */
 

@@ -28,7 +28,7 @@ void KRT_Startup(int argc, char **argv) {
   main_coroutine.next = &main_coroutine;
   KRT_SetCurrent(&main_coroutine);
   KRT_init_exceptions();
-  krt_hook_program_end();
+  krt::hook_program_end();
 }
 
 }  // extern "C"

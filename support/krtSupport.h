@@ -4,18 +4,23 @@
 
 #include "krt_types.h"
 
-extern "C" {
+namespace krt {
 
 // Makes the procedures registered with KRT_FINALEXE and KRT_FINALLY run at
 // exit, last registered first (krtCore.cpp); once, however often it is called.
-void krt_hook_program_end(void);
+void hook_program_end();
 
 // Notes that the program-end procedures have started (TERMINATION.cpp).
-void krt_note_terminating(void);
+void note_terminating();
+
+}  // namespace krt
+
+extern "C" {
 
 // Saves the callee-saved registers on the running stack as a KRT_SwitchFrame
 // (krtI386.h), stores the stack pointer in *save and resumes the stack whose
-// saved pointer is `resume` (krtSwitch.S).
-void krt_switch_stack(void **save, void *resume);
+// saved pointer is `resume` (krtSwitch.S). Assembly defines it, so it has C
+// linkage and the prefix reserved for such internals.
+void __krt_switch_stack(void **save, void *resume);
 
 }  // extern "C"

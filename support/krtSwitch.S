@@ -1,6 +1,6 @@
 /* The stack switch of the coroutines.
  *
- * void krt_switch_stack(void **save, void *resume)
+ * void __krt_switch_stack(void **save, void *resume)
  *
  * Stores the callee-saved registers below the running stack pointer as a
  * KRT_SwitchFrame (krtI386.h), whose return address the call has already
@@ -10,9 +10,10 @@
 #include "krtI386.h"
 
         .text
-        .globl  krt_switch_stack
-        .type   krt_switch_stack, @function
-krt_switch_stack:
+        .globl  __krt_switch_stack
+        .hidden __krt_switch_stack
+        .type   __krt_switch_stack, @function
+__krt_switch_stack:
         movl    4(%esp), %eax
         movl    8(%esp), %edx
         subl    $KRT_FRAME_SAVED_SIZE, %esp
@@ -28,6 +29,6 @@ krt_switch_stack:
         movl    KRT_FRAME_EBP(%esp), %ebp
         addl    $KRT_FRAME_SAVED_SIZE, %esp
         ret
-        .size   krt_switch_stack, .-krt_switch_stack
+        .size   __krt_switch_stack, .-__krt_switch_stack
 
         .section .note.GNU-stack,"",@progbits

@@ -34,7 +34,6 @@ uint32_t KRT_threshold = 48u << 20;
 uint32_t KRT_maxmem = xrMM_HEAP_CEILING;
 uint32_t xrMM_GCTHRESCNT = 48u << 20;
 KRT_PROC xrMM_COLLECTOR = nullptr;
-KRT_ObjHeader *xrMM_alloc_run = nullptr;
 KRT_Coroutine *xrMM_GCInvoker = nullptr;
 void *xrMM_StackEnd4GC = nullptr;
 
@@ -43,19 +42,21 @@ uint32_t KRT_smallbusy = 0, KRT_smallused = 0, KRT_normalbusy = 0, KRT_normaluse
 uint32_t KRT_largebusy = 0, KRT_busylheap = 0, KRT_usedlheap = 0;
 }
 
+KRT_ObjHeader *krt::xrMM::alloc_run = nullptr;
+
 namespace {
 
-using xrMMInline::HEADER;
-using xrMMInline::NORMAL_MAX;
-using xrMMInline::SMALL_MAX;
+using krt::xrMMInline::HEADER;
+using krt::xrMMInline::NORMAL_MAX;
+using krt::xrMMInline::SMALL_MAX;
 constexpr uint32_t FIRST = sizeof(xrMM_Block);  // first object header, from the block
 constexpr uint32_t PAGE = 4096;
 constexpr uint32_t LARGEST_OBJECT = 0x7fff0000;   // data bytes; more is never granted
 constexpr uint32_t CHUNK_BLOCKS = 64;             // blocks mapped at a time
 
-using xrHeader::bytes_of;
-using xrHeader::stamp_free;
-using xrHeader::stamp_free_at;
+using krt::xrHeader::bytes_of;
+using krt::xrHeader::stamp_free;
+using krt::xrHeader::stamp_free_at;
 
 // The most the heap may ever hold, whatever the floating limit says.
 uint32_t system_limit = xrMM_HEAP_CEILING;
@@ -153,13 +154,13 @@ bool may_collect() {
 // callee-saved register that may hold a pointer is spilled into this frame
 // first.
 __attribute__((noinline)) void collect() {
-  void *sp = krt_spill_registers();
+  void *sp = krt::spill_registers();
   collecting = true;
   xrMM_GCInvoker = KRT_GetCurrent();
   xrMM_StackEnd4GC = sp;
   xrMM_COLLECTOR();
   collecting = false;
-  krt_keep_frame();
+  krt::keep_frame();
 }
 
 // ---- The three kinds of object ----
@@ -172,7 +173,7 @@ KRT_ObjHeader *alloc_small(uint32_t total) {
     if (b == nullptr) return nullptr;
     push_front(sentinel, b);
   }
-  return xrMMInline::take_slot(b, total);
+  return krt::xrMMInline::take_slot(b, total);
 }
 
 KRT_ObjHeader *take_run(uint32_t key) {
@@ -186,10 +187,10 @@ KRT_ObjHeader *take_run(uint32_t key) {
 }
 
 KRT_ObjHeader *alloc_normal(uint32_t total) {
-  KRT_ObjHeader *run = xrMM_alloc_run;
+  KRT_ObjHeader *run = krt::xrMM::alloc_run;
   xrMM_Block *b;
-  if (run != nullptr && xrHeader::size_of(run) >= total) {
-    xrMM_alloc_run = nullptr;
+  if (run != nullptr && krt::xrHeader::size_of(run) >= total) {
+    krt::xrMM::alloc_run = nullptr;
     b = xrMM_blockOf(run);
   } else if ((run = take_run(total / 8)) != nullptr) {
     b = xrMM_blockOf(run);
@@ -200,7 +201,7 @@ KRT_ObjHeader *alloc_normal(uint32_t total) {
     run = xrMM_getFirstBlockAdr(b);
     stamp_free_at(run, b, xrMM_BLOCK_USABLE);
   }
-  return xrMMInline::cut_from(run, b, total);
+  return krt::xrMMInline::cut_from(run, b, total);
 }
 
 KRT_ObjHeader *alloc_large(uint32_t total) {
@@ -210,7 +211,7 @@ KRT_ObjHeader *alloc_large(uint32_t total) {
   b->avail = total;
   push_front(&xrMM_b_blocks[xrMM_LARGE_CLASS], b);
   KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
-  xrHeader::stamp_large(h);
+  krt::xrHeader::stamp_large(h);
   return h;
 }
 
@@ -225,7 +226,7 @@ KRT_ObjHeader *alloc_once(uint32_t total) {
 extern "C" {
 
 xrMM_Block *xrMM_blockOf(const KRT_ObjHeader *h) {
-  return xrHeader::block_of(h);
+  return krt::xrHeader::block_of(h);
 }
 
 void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
@@ -262,7 +263,7 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
 
 void xrMM_dealloc(KRT_ObjHeader *h) {
   xrMM_Block *b = xrMM_blockOf(h);
-  const uint32_t size = xrHeader::size_of(h);
+  const uint32_t size = krt::xrHeader::size_of(h);
   b->avail += size;
   if (b->size_class == 0) {
     stamp_free(h, size);
@@ -275,7 +276,7 @@ void xrMM_dealloc(KRT_ObjHeader *h) {
   if (b->in_b_list) xrMM_MakeFree(b);
 }
 
-uint32_t xrMM_getHpObjSize(const KRT_ObjHeader *h) { return xrHeader::size_of(h); }
+uint32_t xrMM_getHpObjSize(const KRT_ObjHeader *h) { return krt::xrHeader::size_of(h); }
 
 xrMM_Block *xrMM_getLargeObjBlock(const KRT_ObjHeader *h) {
   return reinterpret_cast<xrMM_Block *>(bytes_of(h) - FIRST);
@@ -317,13 +318,13 @@ void xrMM_MakeFree(xrMM_Block *b) {
 // The collector sweeps, merges and moves free runs through the counting
 // tree: the run kept aside for allocation goes back there first.
 void xrMM_ReturnAllocRun(void) {
-  if (xrMM_alloc_run == nullptr) return;
-  xrMM_foManager_add(xrMM_alloc_run);
-  xrMM_alloc_run = nullptr;
+  if (krt::xrMM::alloc_run == nullptr) return;
+  xrMM_foManager_add(krt::xrMM::alloc_run);
+  krt::xrMM::alloc_run = nullptr;
 }
 
 void xrMM_foManager_add(KRT_ObjHeader *r) {
-  const uint32_t size = xrHeader::size_of(r);
+  const uint32_t size = krt::xrHeader::size_of(r);
   if (size < INDEXED_MIN) return;
   const uint32_t key = size / 8;
   run_prev(r) = nullptr;
@@ -334,7 +335,7 @@ void xrMM_foManager_add(KRT_ObjHeader *r) {
 }
 
 void xrMM_foManager_del(KRT_ObjHeader *r) {
-  const uint32_t size = xrHeader::size_of(r);
+  const uint32_t size = krt::xrHeader::size_of(r);
   if (size < INDEXED_MIN) return;
   const uint32_t key = size / 8;
   if (run_prev(r) != nullptr) run_next(run_prev(r)) = run_next(r);
@@ -359,7 +360,7 @@ void xrMM_NewBlock(uint32_t size_class, xrMM_Block **block, uint32_t size) {
 }
 
 void xrMM_setObjOfsLen(KRT_ObjHeader *h, uint32_t length, uint32_t distance) {
-  xrHeader::set_place(h, length, distance);
+  krt::xrHeader::set_place(h, length, distance);
 }
 
 // Descriptors made here live as long as the program.

@@ -8,7 +8,7 @@
 #include "xrStrings.h"
 
 namespace {
-using namespace krt_words;
+using namespace krt::words;
 
 // The verdict of two words known to differ, from their lowest byte up.
 inline int32_t compare_bytes(uint32_t wa, uint32_t wb) {
@@ -103,13 +103,13 @@ inline int32_t verdict_at(const uint8_t *a, const uint8_t *b, uint32_t mask) {
 }
 }  // namespace
 
-extern "C" {
+namespace krt {
 
 // Four words per pass while 16 characters remain, then single words, then
 // the last characters one by one; then the end rule. Never reads outside
 // either array.
-int32_t krt_strcmp_word(const char *a_text, uint32_t a_length, const char *b_text,
-                        uint32_t b_length) {
+int32_t strcmp_word(const char *a_text, uint32_t a_length, const char *b_text,
+                    uint32_t b_length) {
   const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text);
   const uint8_t *b = reinterpret_cast<const uint8_t *>(b_text);
   const uint32_t n = a_length < b_length ? a_length : b_length;
@@ -142,10 +142,10 @@ int32_t krt_strcmp_word(const char *a_text, uint32_t a_length, const char *b_tex
 // unaligned loads that lie inside both arrays; the last vector ends at the
 // shorter array's end, overlapping characters known to be equal. Fewer than
 // 16 characters are read with load_head.
-__attribute__((target("sse2"), no_sanitize_address)) int32_t krt_strcmp_sse2(const char *a_text,
-                                                                               uint32_t a_length,
-                                                                               const char *b_text,
-                                                                               uint32_t b_length) {
+__attribute__((target("sse2"), no_sanitize_address)) int32_t strcmp_sse2(const char *a_text,
+                                                                           uint32_t a_length,
+                                                                           const char *b_text,
+                                                                           uint32_t b_length) {
   const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text);
   const uint8_t *b = reinterpret_cast<const uint8_t *>(b_text);
   const uint32_t n = a_length < b_length ? a_length : b_length;
@@ -179,9 +179,13 @@ __attribute__((target("sse2"), no_sanitize_address)) int32_t krt_strcmp_sse2(con
   return end_rule(a, a_length, b, b_length, n);
 }
 
+}  // namespace krt
+
+extern "C" {
+
 int32_t KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_t b_length) {
-  return krt_use_sse2() ? krt_strcmp_sse2(a, a_length, b, b_length)
-                            : krt_strcmp_word(a, a_length, b, b_length);
+  return krt::use_sse2() ? krt::strcmp_sse2(a, a_length, b, b_length)
+                         : krt::strcmp_word(a, a_length, b, b_length);
 }
 
 int32_t _KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_t b_length)

@@ -8,7 +8,7 @@
 #include "../core/krtCpu.h"
 
 namespace {
-using namespace krt_words;
+using namespace krt::words;
 
 inline uint32_t first_flagged_byte(uint32_t flags) { return uint32_t(__builtin_ctz(flags)) >> 3; }
 
@@ -58,11 +58,15 @@ char *KRT_COPY(const char *src, uint32_t src_length, char *dst, uint32_t dst_len
   return dst;
 }
 
+}  // extern "C"
+
+namespace krt {
+
 // Word at a time: bytes up to an address that is a multiple of 4, then
 // blocks of eight words, four words and single words while that many
 // characters remain before the limit, then the rest byte by byte. Never
 // reads past the array.
-uint32_t krt_length_word(const char *text, uint32_t length) {
+uint32_t length_word(const char *text, uint32_t length) {
   const uint8_t *const start = reinterpret_cast<const uint8_t *>(text);
   const uint8_t *p = start;
   uint32_t left = length;
@@ -98,8 +102,8 @@ uint32_t krt_length_word(const char *text, uint32_t length) {
 // last one the last character or the NUL. Bits of the NUL mask below the
 // text's start are shifted out; a NUL found past the array's end counts as
 // the end of the array.
-__attribute__((target("sse2"), no_sanitize_address)) uint32_t krt_length_sse2(const char *text,
-                                                                                uint32_t length) {
+__attribute__((target("sse2"), no_sanitize_address)) uint32_t length_sse2(const char *text,
+                                                                            uint32_t length) {
   if (length == 0) return 0;
   const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
   const __m128i *chunk = reinterpret_cast<const __m128i *>(text - offset);
@@ -132,15 +136,19 @@ __attribute__((target("sse2"), no_sanitize_address)) uint32_t krt_length_sse2(co
   }
 }
 
-int8_t krt_sse2_known = -1;
+int8_t sse2_known = -1;
 
-KRT_BOOLEAN krt_strings_sse2(void) {
-  if (krt_sse2_known < 0) krt_sse2_known = (krt_cpu_features() & bit_SSE2) != 0;
-  return KRT_BOOLEAN(krt_sse2_known);
+KRT_BOOLEAN strings_sse2() {
+  if (sse2_known < 0) sse2_known = (cpu_features() & bit_SSE2) != 0;
+  return KRT_BOOLEAN(sse2_known);
 }
 
+}  // namespace krt
+
+extern "C" {
+
 uint32_t KRT_LENGTH(const char *text, uint32_t length) {
-  return krt_use_sse2() ? krt_length_sse2(text, length) : krt_length_word(text, length);
+  return krt::use_sse2() ? krt::length_sse2(text, length) : krt::length_word(text, length);
 }
 
 uint32_t _KRT_LENGTH(const char *text, uint32_t length) __attribute__((alias("KRT_LENGTH")));

@@ -7,32 +7,29 @@
 
 #include "krt_types.h"
 
-KRT_EXTERN_C_BEGIN
+namespace krt {
 
-// Whether the processor has SSE2 (asked once; krt_sse2_known is -1 until
-// then). krt_use_sse2 is the check the entry points make on every call.
-KRT_BOOLEAN krt_strings_sse2(void);
-extern int8_t krt_sse2_known;
-static inline KRT_BOOLEAN krt_use_sse2(void) {
-  return __builtin_expect(krt_sse2_known >= 0, 1) ? KRT_BOOLEAN(krt_sse2_known) : krt_strings_sse2();
+// Whether the processor has SSE2 (asked once; sse2_known is -1 until then).
+// use_sse2 is the check the entry points make on every call.
+KRT_BOOLEAN strings_sse2();
+extern int8_t sse2_known;
+inline KRT_BOOLEAN use_sse2() {
+  return __builtin_expect(sse2_known >= 0, 1) ? KRT_BOOLEAN(sse2_known) : strings_sse2();
 }
 
 // Word at a time: never reads outside the arrays.
-uint32_t krt_length_word(const char *text, uint32_t length);
-int32_t krt_strcmp_word(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
+uint32_t length_word(const char *text, uint32_t length);
+int32_t strcmp_word(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
 
 // SSE2, 16 characters at a time. They read past an array only inside an
 // aligned 16-byte chunk that holds part of it, so never a page the array
-// does not touch. Call them only when krt_strings_sse2() is TRUE.
-uint32_t krt_length_sse2(const char *text, uint32_t length);
-int32_t krt_strcmp_sse2(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
+// does not touch. Call them only when strings_sse2() is TRUE.
+uint32_t length_sse2(const char *text, uint32_t length);
+int32_t strcmp_sse2(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
 
-KRT_EXTERN_C_END
-
-#ifdef __cplusplus
 // The word-at-a-time helpers both modules use. A word may be read at any
 // address (the arrays are character arrays) and alias any type.
-namespace krt_words {
+namespace words {
 typedef uint32_t __attribute__((may_alias, aligned(1))) word_alias;
 
 inline uint32_t load_word(const uint8_t *p) { return *reinterpret_cast<const word_alias *>(p); }
@@ -41,7 +38,8 @@ constexpr uint32_t kOnes = 0x01010101u, kHighs = 0x80808080u;
 
 // Bit 7 of each byte that is NUL (exact for the lowest NUL byte of the word).
 inline uint32_t nul_bytes(uint32_t w) { return (w - kOnes) & ~w & kHighs; }
-}  // namespace krt_words
-#endif
+}  // namespace words
+
+}  // namespace krt
 
 #endif

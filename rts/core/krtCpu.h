@@ -6,7 +6,9 @@
 #include <cpuid.h>
 #include <stdint.h>
 
-inline uint32_t krt_cpu_features() {
+namespace krt {
+
+inline uint32_t cpu_features() {
   // Plain statics, not an initialised one: that would need the C++ run-time's
   // guard, which C programs do not link.
   static bool asked = false;
@@ -18,3 +20,5 @@ inline uint32_t krt_cpu_features() {
   }
   return features;
 }
+
+}  // namespace krt

@@ -11,7 +11,7 @@ extern "C" {
 void KRT_ALLOCATE(void **p, uint32_t size) {
   *p = nullptr;
   if (size == 0) return;
-  KRT_ObjHeader *h = xrMMInline::allocate(size, false);
+  KRT_ObjHeader *h = krt::xrMMInline::allocate(size, false);
   if (h == nullptr) return;
   h->td = krt_td_null;
   h->info |= KRT_OBJ_STORAGE;
@@ -20,9 +20,9 @@ void KRT_ALLOCATE(void **p, uint32_t size) {
 
 void KRT_DEALLOCATE(void **p) {
   if (*p == nullptr) return;
-  KRT_ObjHeader *h = xrHeader::header_of(*p);
+  KRT_ObjHeader *h = krt::xrHeader::header_of(*p);
   // A block freed before has no descriptor any more.
-  if (xrHeader::is_free(h) || h->td == nullptr || h->td->magic != KRT_TD_MAGIC)
+  if (krt::xrHeader::is_free(h) || h->td == nullptr || h->td->magic != KRT_TD_MAGIC)
     KRT_ASSERT_F(KRT_ASSERT_FREE_DESCRIPTOR);
   if (!(h->info & KRT_OBJ_STORAGE)) {
     h->info &= ~KRT_OBJ_KEEP;
@@ -30,8 +30,8 @@ void KRT_DEALLOCATE(void **p) {
     return;
   }
   uint32_t size;
-  if (!xrHeader::is_large(h)) {
-    size = xrHeader::size_of(h);
+  if (!krt::xrHeader::is_large(h)) {
+    size = krt::xrHeader::size_of(h);
     xrMM_dealloc(h);
   } else {
     xrMM_Block *block = xrMM_getLargeObjBlock(h);

@@ -15,15 +15,15 @@
 #include "krt_heap.h"
 #include "xrObjHeader.h"
 
-extern "C" {
+namespace krt::xrMM {
 // The rest of the run split last: stamped as a free run but kept out of the
 // counting tree, so that the next normal objects are cut from it without a
 // search. Only the core and a collection (through xrMM_ReturnAllocRun,
 // before it sweeps) know of it.
-extern KRT_ObjHeader *xrMM_alloc_run;
-}
+extern KRT_ObjHeader *alloc_run;
+}  // namespace krt::xrMM
 
-namespace xrMMInline {
+namespace krt::xrMMInline {
 
 constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
 constexpr uint32_t SMALL_MAX = 8 * xrMM_SMALL_CLASSES;  // header included
@@ -60,8 +60,8 @@ inline KRT_ObjHeader *cut_from(KRT_ObjHeader *run, xrMM_Block *b, uint32_t total
   if (run_size > total) {
     KRT_ObjHeader *rest = reinterpret_cast<KRT_ObjHeader *>(xrHeader::bytes_of(run) + total);
     xrHeader::stamp_free_at(rest, b, run_size - total);
-    if (xrMM_alloc_run != nullptr) xrMM_foManager_add(xrMM_alloc_run);
-    xrMM_alloc_run = rest;
+    if (xrMM::alloc_run != nullptr) xrMM_foManager_add(xrMM::alloc_run);
+    xrMM::alloc_run = rest;
   }
   b->avail -= total;
   xrHeader::stamp_object(run, b, total);
@@ -101,9 +101,9 @@ inline KRT_ObjHeader *common_case(uint32_t size, bool typed) {
     if (b == sentinel) return nullptr;
     h = take_slot(b, total);
   } else {
-    KRT_ObjHeader *run = xrMM_alloc_run;
+    KRT_ObjHeader *run = xrMM::alloc_run;
     if (run == nullptr || xrHeader::size_of(run) < total) return nullptr;
-    xrMM_alloc_run = nullptr;
+    xrMM::alloc_run = nullptr;
     h = cut_from(run, xrHeader::block_of(run), total);
   }
   xrMM_GCTHRESCNT -= total;
@@ -129,4 +129,4 @@ inline KRT_ObjHeader *allocate(uint32_t size, bool typed) {
   return h != nullptr ? h : uncommon_case(size, typed);
 }
 
-}  // namespace xrMMInline
+}  // namespace krt::xrMMInline

@@ -4,9 +4,10 @@
 #include "xrO2MM.h"
 #include "xrMMInline.h"
 
-using namespace xrO2MM;
+using namespace krt;
+using namespace krt::xrO2MM;
 
-xrO2MM::FinalNode *xrO2MM::destruct = nullptr;
+krt::xrO2MM::FinalNode *krt::xrO2MM::destruct = nullptr;
 
 extern "C" {
 
@@ -84,6 +85,10 @@ void KRT_DESTRUCTOR(void *obj, void (*proc)(void *)) {
   destruct = node;
 }
 
+}  // extern "C"
+
+namespace krt::xrO2MM {
+
 // One finaliser, in a protected block of its own: what it raises is
 // swallowed and the others still run.
 static void FinalOne(FinalNode *node) {
@@ -98,7 +103,7 @@ static void FinalOne(FinalNode *node) {
 
 // At program end: every finaliser not yet run, newest registration first.
 // The list always holds exactly the nodes not yet run.
-void xrO2MM_FinalAll(void) {
+void FinalAll() {
   while (destruct != nullptr) {
     FinalNode *node = destruct;
     FinalNode *next = node->next;
@@ -109,11 +114,11 @@ void xrO2MM_FinalAll(void) {
 
 static const uint32_t dyn_offs[2] = {4, 1};  // one traced pointer at offset 0
 
-void xrO2MM_init_dynarrs(void) {
+void init_dynarrs() {
   for (uint32_t i = 0; i < 8; i++) {
     xrMM_ini_type_desc(&xrO2MM_dynarrs[i], "$DYNARR", 8, 8 * i + 8, dyn_offs);
     if (xrO2MM_dynarrs[i] == nullptr) InsufficientMemory();
   }
 }
 
-}  // extern "C"
+}  // namespace krt::xrO2MM

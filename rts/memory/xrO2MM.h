@@ -9,7 +9,7 @@
 #include "krt_rts.h"
 #include "xrObjHeader.h"
 
-namespace xrO2MM {
+namespace krt::xrO2MM {
 
 // A finaliser registration: a 12-byte heap object reachable only from
 // `destruct`, newest first.
@@ -20,7 +20,7 @@ struct FinalNode {
 };
 extern FinalNode *destruct;
 
-using namespace xrHeader;
+using namespace krt::xrHeader;
 
 // Byte size of an object, header included, also of a large one.
 inline uint32_t object_size(const KRT_ObjHeader *h) {
@@ -32,7 +32,7 @@ inline uint32_t object_size(const KRT_ObjHeader *h) {
 // the place when it does not hold; release builds end the walk, as before.
 #if !defined(NDEBUG)
 [[noreturn]] void invariant_failed(const char *what, const char *file, int line);
-#define XRO2MM_INVARIANT(cond) ((cond) ? (void)0 : xrO2MM::invariant_failed(#cond, __FILE__, __LINE__))
+#define XRO2MM_INVARIANT(cond) ((cond) ? (void)0 : krt::xrO2MM::invariant_failed(#cond, __FILE__, __LINE__))
 #else
 #define XRO2MM_INVARIANT(cond) ((void)0)
 #endif
@@ -56,12 +56,10 @@ void Defragment(xrMM_Block *head);
 void DefragmentNormalBlocks(xrMM_Block *head);
 void AdjustRTStructures();
 
-}  // namespace xrO2MM
-
 // ---- Object side (xrO2MM.cpp), started by the cycle's initialisation ----
-extern "C" {
 // Runs every finaliser not yet run, newest registration first (program end).
-void xrO2MM_FinalAll(void);
+void FinalAll();
 // Makes the type descriptors of the dynamic arrays of 1 to 8 dimensions.
-void xrO2MM_init_dynarrs(void);
-}
+void init_dynarrs();
+
+}  // namespace krt::xrO2MM

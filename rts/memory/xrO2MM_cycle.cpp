@@ -5,7 +5,8 @@
 #include "xrO2MM.h"
 #include "xrScript.h"
 
-using namespace xrO2MM;
+using namespace krt;
+using namespace krt::xrO2MM;
 
 namespace {
 
@@ -185,12 +186,12 @@ void KRT_INIT_O2MM(void) {
   TAG_END = KRT_TAG_END;
   TAG_ARR = KRT_TAG_ARR;
   TAG_REC = KRT_TAG_REC;
-  xrO2MM_init_dynarrs();
+  init_dynarrs();
   COROUTINES_NEWCOROUTINE(COLLECT, prs_wsp, sizeof prs_wsp, &CollectPrs, 0);
   collector = CollectPrs;
   xrMM_COLLECTOR = KRT_COLLECTOR_PROC;
   xrMM_O2MM_init = 1;
-  KRT_FINALEXE(xrO2MM_FinalAll);
+  KRT_FINALEXE(FinalAll);
   EmptyName = 0;
 }
 
@@ -199,11 +200,11 @@ void KRT_INIT_O2MM(void) {
 // coroutine reaches down to here.
 __attribute__((noinline)) void KRT_COLLECTOR_PROC(void) {
   if (!xrMM_O2MM_init || KRT_GetCurrent() == collector) return;
-  void *sp = krt_spill_registers();
+  void *sp = krt::spill_registers();
   xrMM_GCInvoker = KRT_GetCurrent();
   xrMM_StackEnd4GC = sp;
   COROUTINES_TRANSFER(&CollectPrs, CollectPrs);
-  krt_keep_frame();
+  krt::keep_frame();
 }
 
 void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t) {

@@ -6,7 +6,7 @@
 #include "xrMMInline.h"
 #include "xrO2MM.h"
 
-namespace xrO2MM {
+namespace krt::xrO2MM {
 
 namespace {
 
@@ -174,4 +174,4 @@ void AdjustRTStructures() {
   }
 }
 
-}  // namespace xrO2MM
+}  // namespace krt::xrO2MM

@@ -10,7 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-namespace xrO2MM {
+namespace krt::xrO2MM {
 
 #if !defined(NDEBUG)
 // A broken heap cannot be trusted to report through the exception machinery:
@@ -74,7 +74,7 @@ __attribute__((always_inline)) inline void append(void **slot) {
   h->td = nullptr;
 }
 
-bool can_prefetch() { return (krt_cpu_features() & bit_SSE) != 0; }
+bool can_prefetch() { return (krt::cpu_features() & bit_SSE) != 0; }
 
 template <bool PREFETCH>
 __attribute__((always_inline)) inline void found(void **slot) {
@@ -357,4 +357,4 @@ void Sweep(xrMM_Block *lists, bool in_b_list, bool defrag) {
   }
 }
 
-}  // namespace xrO2MM
+}  // namespace krt::xrO2MM

@@ -8,7 +8,7 @@
 
 #include "xrO2MM.h"
 
-namespace xrO2MM {
+namespace krt::xrO2MM {
 
 namespace {
 
@@ -174,4 +174,4 @@ void MarkStack() {
   }
 }
 
-}  // namespace xrO2MM
+}  // namespace krt::xrO2MM

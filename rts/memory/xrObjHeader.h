@@ -24,7 +24,7 @@
 
 #include "krt_heap.h"
 
-namespace xrHeader {
+namespace krt::xrHeader {
 
 constexpr uint32_t SIZE = KRT_OBJ_SIZE_MASK;
 constexpr uint32_t FLAGS = KRT_OBJ_KEEP | KRT_OBJ_STORAGE | KRT_OBJ_MARK | KRT_OBJ_FREE |
@@ -89,4 +89,4 @@ inline void set_place(KRT_ObjHeader *h, uint32_t size, uint32_t distance) {
   h->info = (h->info & FLAGS) | (distance / GRAIN << OFFSET_SHIFT) | (size & SIZE);
 }
 
-}  // namespace xrHeader
+}  // namespace krt::xrHeader

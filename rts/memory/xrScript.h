@@ -6,7 +6,7 @@
 
 #include "krt_heap.h"
 
-namespace xrScript {
+namespace krt::xrScript {
 
 enum Kind { POINTER, POINTERS, RECORD, RECORDS };
 
@@ -63,4 +63,4 @@ inline void each_element(uint8_t *first, uint8_t *last, uint32_t size, F &&visit
   }
 }
 
-}  // namespace xrScript
+}  // namespace krt::xrScript

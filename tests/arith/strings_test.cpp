@@ -80,8 +80,8 @@ struct Variant {
 std::vector<Variant> variants() {
   std::vector<Variant> v = {{"entry", KRT_LENGTH, KRT_STRCMP_PROC},
                             {"second name", _KRT_LENGTH, _KRT_STRCMP_PROC},
-                            {"word", krt_length_word, krt_strcmp_word}};
-  if (krt_strings_sse2()) v.push_back({"sse2", krt_length_sse2, krt_strcmp_sse2});
+                            {"word", krt::length_word, krt::strcmp_word}};
+  if (krt::strings_sse2()) v.push_back({"sse2", krt::length_sse2, krt::strcmp_sse2});
   return v;
 }
 

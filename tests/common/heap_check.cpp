@@ -18,7 +18,7 @@ constexpr uint32_t COLLECTION_ONLY = KRT_OBJ_MARK | KRT_OBJ_MOVED | KRT_OBJ_AMBI
 // More blocks than any test maps: a list that goes on longer has a loop.
 constexpr uint32_t MAX_BLOCKS = 1u << 20;
 
-uint8_t *bytes(const void *p) { return xrHeader::bytes_of(p); }
+uint8_t *bytes(const void *p) { return krt::xrHeader::bytes_of(p); }
 
 std::string hex(const void *p) {
   char s[16];
@@ -93,20 +93,20 @@ class Walk {
 
   // A header found in a small or normal block: its distance, its flags.
   bool header_ok(xrMM_Block *b, uint32_t c, const KRT_ObjHeader *h) {
-    if (xrHeader::is_large(h)) {
+    if (krt::xrHeader::is_large(h)) {
       fail(where(b, c) + ": the header at " + at(b, h) + " has no distance");
       return false;
     }
-    if (xrHeader::block_of(h) != b) {
+    if (krt::xrHeader::block_of(h) != b) {
       fail(where(b, c) + ": the distance of the header at " + at(b, h) + " leads to " +
-           hex(xrHeader::block_of(h)));
+           hex(krt::xrHeader::block_of(h)));
       return false;
     }
     return flags_ok(b, c, h);
   }
 
   bool flags_ok(xrMM_Block *b, uint32_t c, const KRT_ObjHeader *h) {
-    if (!xrHeader::is_free(h) && (h->info & COLLECTION_ONLY)) {
+    if (!krt::xrHeader::is_free(h) && (h->info & COLLECTION_ONLY)) {
       fail(where(b, c) + ": the object at " + at(b, h) + " still carries " +
            hex(h->info & COLLECTION_ONLY) + " (mark/moved/ambiguous) outside a collection");
       return false;
@@ -129,7 +129,7 @@ class Walk {
     uint32_t free_bytes = 0;
     while (p < end) {
       const KRT_ObjHeader *h = reinterpret_cast<const KRT_ObjHeader *>(p);
-      const uint32_t size = xrHeader::size_of(h);
+      const uint32_t size = krt::xrHeader::size_of(h);
       if (size < sizeof(KRT_ObjHeader))
         return fail(where(b, 0) + ": the header at " + at(b, h) + " does not cover itself (size " +
                     std::to_string(size) + ")");
@@ -137,7 +137,7 @@ class Walk {
         return fail(where(b, 0) + ": the " + std::to_string(size) + " bytes at " + at(b, h) +
                     " pass the end of the block");
       if (!header_ok(b, 0, h)) return;
-      const bool free = xrHeader::is_free(h);
+      const bool free = krt::xrHeader::is_free(h);
       if (free) free_bytes += size;
       found(h, b, 0, size, free);
       p += size;
@@ -148,7 +148,7 @@ class Walk {
   }
 
   void small(xrMM_Block *b, uint32_t c, bool in_b) {
-    const uint32_t slot = xrHeader::GRAIN * c;
+    const uint32_t slot = krt::xrHeader::GRAIN * c;
     uint8_t *const first = bytes(xrMM_getFirstBlockAdr(b));
     uint8_t *const end = bytes(b) + xrMM_BLOCK_SIZE;
     if (b->bytes != xrMM_BLOCK_SIZE)
@@ -159,11 +159,11 @@ class Walk {
     uint32_t used = 0, free_slots = 0;
     for (uint8_t *p = first; p < b->frontier; p += slot) {
       const KRT_ObjHeader *h = reinterpret_cast<const KRT_ObjHeader *>(p);
-      if (xrHeader::size_of(h) != slot)
+      if (krt::xrHeader::size_of(h) != slot)
         return fail(where(b, c) + ": the slot at " + at(b, h) + " says size " +
-                    std::to_string(xrHeader::size_of(h)));
+                    std::to_string(krt::xrHeader::size_of(h)));
       if (!header_ok(b, c, h)) return;
-      const bool free = xrHeader::is_free(h);
+      const bool free = krt::xrHeader::is_free(h);
       if (free) free_slots++;
       else used += slot;
       found(h, b, c, slot, free);
@@ -178,7 +178,7 @@ class Walk {
       const uint8_t *p = bytes(h);
       if (p < first || p >= b->frontier || (p - first) % slot != 0)
         return fail(where(b, c) + ": its free list leads to " + hex(h) + ", not a slot below the frontier");
-      if (!xrHeader::is_free(h)) return fail(where(b, c) + ": its free list holds the object at " + at(b, h));
+      if (!krt::xrHeader::is_free(h)) return fail(where(b, c) + ": its free list holds the object at " + at(b, h));
       if (++listed > free_slots)
         return fail(where(b, c) + ": its free list is longer than its " + std::to_string(free_slots) +
                     " free slots (or loops)");
@@ -193,14 +193,14 @@ class Walk {
 
   void large(xrMM_Block *b) {
     const KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
-    if (!xrHeader::is_large(h))
+    if (!krt::xrHeader::is_large(h))
       return fail(where(b, xrMM_LARGE_CLASS) + ": its object's header has a distance");
     if (xrMM_getLargeObjBlock(h) != b)
       return fail(where(b, xrMM_LARGE_CLASS) + ": its object leads to block " + hex(xrMM_getLargeObjBlock(h)));
     if (b->avail <= xrMM_BLOCK_USABLE || sizeof(xrMM_Block) + b->avail > b->bytes)
       return fail(where(b, xrMM_LARGE_CLASS) + ": an object of " + std::to_string(b->avail) +
                   " bytes in a block of " + std::to_string(b->bytes));
-    if (xrHeader::is_free(h)) return fail(where(b, xrMM_LARGE_CLASS) + ": its object is free");
+    if (krt::xrHeader::is_free(h)) return fail(where(b, xrMM_LARGE_CLASS) + ": its object is free");
     if (!flags_ok(b, xrMM_LARGE_CLASS, h)) return;
     found(h, b, xrMM_LARGE_CLASS, b->avail, false);
   }
@@ -230,7 +230,7 @@ std::string check_heap() { return HeapView().problem(); }
 
 uint32_t heap_object_bytes(const void *data) {
   const KRT_ObjHeader *h = static_cast<const KRT_ObjHeader *>(data) - 1;
-  return xrHeader::is_large(h) ? xrMM_getLargeObjBlock(h)->avail : xrHeader::size_of(h);
+  return krt::xrHeader::is_large(h) ? xrMM_getLargeObjBlock(h)->avail : krt::xrHeader::size_of(h);
 }
 
 bool heap_holds(const void *data) { return HeapView().allocated(data); }

@@ -52,11 +52,11 @@ TEST(HeapCheck, NamesWhatIsBroken) {
       {"a mark bit left on a large object", 20000,
        [](KRT_ObjHeader *h) { flip(h->info, KRT_OBJ_MARK); }, "outside a collection"},
       {"a small block's avail not updated", 16,
-       [](KRT_ObjHeader *h) { flip(xrHeader::block_of(h)->avail, 8); }, "avail is"},
+       [](KRT_ObjHeader *h) { flip(krt::xrHeader::block_of(h)->avail, 8); }, "avail is"},
       {"a normal block's avail not updated", 400,
-       [](KRT_ObjHeader *h) { flip(xrHeader::block_of(h)->avail, 400); }, "avail is"},
+       [](KRT_ObjHeader *h) { flip(krt::xrHeader::block_of(h)->avail, 400); }, "avail is"},
       {"a distance that leads elsewhere", 400,
-       [](KRT_ObjHeader *h) { flip(h->info, 1u << xrHeader::OFFSET_SHIFT); }, "leads to"},
+       [](KRT_ObjHeader *h) { flip(h->info, 1u << krt::xrHeader::OFFSET_SHIFT); }, "leads to"},
       {"a normal object that overlaps the next", 400,
        [](KRT_ObjHeader *h) { flip(h->info, 0x20000u >> 4); }, "normal block"},
       {"a size of zero", 400, [](KRT_ObjHeader *h) { flip(h->info, 400 + 8); }, "does not cover itself"},
@@ -64,13 +64,13 @@ TEST(HeapCheck, NamesWhatIsBroken) {
       {"a free slot missing from the free list", 16,
        [](KRT_ObjHeader *h) {
          flip(h->info, KRT_OBJ_FREE);
-         xrHeader::block_of(h)->avail += xrHeader::is_free(h) ? 24 : -24;
+         krt::xrHeader::block_of(h)->avail += krt::xrHeader::is_free(h) ? 24 : -24;
        },
        "free slots"},
       {"a block with a wrong magic word", 16,
-       [](KRT_ObjHeader *h) { flip(xrHeader::block_of(h)->magic, 1); }, "no magic word"},
+       [](KRT_ObjHeader *h) { flip(krt::xrHeader::block_of(h)->magic, 1); }, "no magic word"},
       {"a block of another class", 16,
-       [](KRT_ObjHeader *h) { xrHeader::block_of(h)->size_class ^= 1; },
+       [](KRT_ObjHeader *h) { krt::xrHeader::block_of(h)->size_class ^= 1; },
        "is of class"},
       {"a counter of used bytes that is off", 16, [](KRT_ObjHeader *) { flip(KRT_usedmem, 8); }, "KRT_usedmem"},
       {"a counter of objects that is off", 16, [](KRT_ObjHeader *) { flip(KRT_objects, 1); }, "KRT_objects"},
@@ -78,7 +78,7 @@ TEST(HeapCheck, NamesWhatIsBroken) {
   for (const Breakage &c : cases) {
     SCOPED_TRACE(c.what);
     void *p = new_object(c.size);
-    KRT_ObjHeader *h = xrHeader::header_of(p);
+    KRT_ObjHeader *h = krt::xrHeader::header_of(p);
     c.act(h);
     const std::string report = check_heap();
     c.act(h);
