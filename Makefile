@@ -7,15 +7,23 @@
 # so the sanitizer suite runs UndefinedBehaviorSanitizer alone. KRT_EMULATE=1
 # forces the emulated path on a native host, in build folders of its own; a
 # plain `make test` on a native host runs the plain suite that way too.
-TOOLCHAIN := cmake/i686-linux-gnu.cmake
+#
+# Each build folder is configured from a preset of CMakePresets.json (which
+# names the folder), with what depends on this host given on top.
+# CMAKE_ARGS adds arguments of your own to a first configure.
 JOBS ?= $(shell nproc)
 KRT_EMULATE ?= 0
 export KRT_EMULATE
+CMAKE_ARGS ?=
 
 ifeq ($(KRT_EMULATE),1)
+PRESET := emulated
+ASAN_PRESET := emulated-sanitizers
 BUILD := build-emu
 ASAN_BUILD := build-san-emu
 else
+PRESET := default
+ASAN_PRESET := sanitizers
 BUILD := build
 ASAN_BUILD := build-san
 endif
@@ -31,30 +39,40 @@ SANITIZERS = $$(case $(HOST_MODE) in native) echo address,undefined ;; *) echo u
 # What starts an i386 program by hand: nothing, or the emulator.
 RUN_I386 = $$(case $(HOST_MODE) in emulator) command -v qemu-i386 ;; esac)
 
-.PHONY: all deps build build-asan demo test test-plain test-asan test-emulated bench clean
+.PHONY: all deps deps-library build build-asan demo test test-plain test-asan test-emulated bench clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
+# What building and installing the libraries alone needs.
+deps-library:
+	@bash scripts/install-deps.sh --library
+
+# A build folder that an earlier configure made without some optional part
+# (its dependencies were missing; `make install` installs none of them) is
+# configured again once `make deps` has run, so that the part comes in.
+REFRESH = if grep -q '^KRT_AUTO_[A-Z_]*:INTERNAL=OFF' $(1)/CMakeCache.txt 2>/dev/null; then \
+  cmake $(1) >$(1)/refresh.log || { cat $(1)/refresh.log; exit 1; }; \
+  grep '^-- krt:' $(1)/refresh.log || true; fi
+
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRT_BENCHMARKS=OFF $(HOST_ARGS)
+	cmake --preset $(PRESET) $(HOST_ARGS) $(CMAKE_ARGS)
 
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=Debug -DKRT_SANITIZE=$(SANITIZERS) -DKRT_BENCHMARKS=OFF $(HOST_ARGS)
+	cmake --preset $(ASAN_PRESET) -DKRT_SANITIZE=$(SANITIZERS) $(HOST_ARGS) $(CMAKE_ARGS)
 
 $(BENCH_BUILD)/build.ninja: | deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) \
-	  -DCMAKE_BUILD_TYPE=Release -DKRT_BENCHMARKS=ON $(HOST_ARGS)
+	cmake --preset bench $(HOST_ARGS) $(CMAKE_ARGS)
 
 build: deps $(BUILD)/build.ninja
 	@echo "== i386 programs run here: $(HOST_MODE)"
+	@$(call REFRESH,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps $(ASAN_BUILD)/build.ninja
+	@$(call REFRESH,$(ASAN_BUILD))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The demo program, then the Motif demo of the macro library and the Windows
@@ -94,11 +112,22 @@ clean:
 	rm -rf build build-san build-emu build-san-emu $(BENCH_BUILD)
 
 # `make install PREFIX=DIR` installs headers, archives, pkg-config file and
-# CMake package under DIR; `make package` builds the Debian package
-# (build/krt-dev_<version>_i386.deb).
+# CMake package under DIR, building the libraries and nothing else (an
+# existing build folder is used as it is; a new one is configured with
+# whatever optional parts this machine has, and needs only the compiler,
+# CMake and Ninja). `make uninstall` removes what the installs from the build
+# folder put in place, and the folders they made. `make package` builds the
+# Debian package (build/krt-dev_<version>_i386.deb).
 PREFIX ?= /usr/local
-.PHONY: install package
-install: build
+.PHONY: install uninstall package libraries
+libraries: deps-library
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	  echo "cmake --preset $(PRESET) $(HOST_ARGS) $(CMAKE_ARGS)"; \
+	  cmake --preset $(PRESET) $(HOST_ARGS) $(CMAKE_ARGS); fi
+	cmake --build $(BUILD) --target krt_libraries -j $(JOBS)
+install: libraries
 	cmake --install $(BUILD) --prefix $(PREFIX)
-package: build
+uninstall:
+	cmake -DBUILD_DIR=$(BUILD) -P cmake/KrtUninstall.cmake
+package: libraries
 	cd $(BUILD) && cpack -G DEB

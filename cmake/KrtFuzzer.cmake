@@ -1,22 +1,20 @@
 # The fuzzers: tests/fuzz is a project of their own, built with clang for
 # i686 (cmake/i686-linux-clang.cmake) as an external project of this build,
-# in plain builds only; krt_fuzzer(NAME n SOURCES ... [SEEDS dir...]) in
-# tests/*/fuzz.cmake declares a fuzzer there and registers its run here as a
-# test. On a host that runs i386 code natively a run goes under
-# AddressSanitizer for KRT_FUZZ_SECONDS; under a user-mode emulator, where
+# when KRT_BUILD_FUZZERS is on (plain builds only: cmake/KrtOptions.cmake);
+# krt_fuzzer(NAME n SOURCES ... [SEEDS dir...]) in tests/*/fuzz.cmake
+# declares a fuzzer there and registers its run here as a test. On a host
+# that runs i386 code natively a run goes under AddressSanitizer for KRT_FUZZ_SECONDS; under a user-mode emulator, where
 # AddressSanitizer cannot run, under UndefinedBehaviorSanitizer for a fixed
 # number of inputs (bounded in time as well), so that it always ends. The
 # corpus grows in the build folder.
 include(ExternalProject)
-find_program(KRT_CLANGXX clang++)
 set(KRT_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzzer runs on a native host")
 set(KRT_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzzer runs under emulation")
 set(KRT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(KRT_BINARY_DIR ${PROJECT_BINARY_DIR})
 set(KRT_FUZZ_DIR ${PROJECT_BINARY_DIR}/fuzz)
-set(KRT_FUZZING OFF)
-if(NOT KRT_SANITIZE AND KRT_CLANGXX)
-  set(KRT_FUZZING ON)
+set(KRT_FUZZING ${KRT_BUILD_FUZZERS})
+if(KRT_FUZZING)
   ExternalProject_Add(krt_fuzzers
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/fuzz
     BINARY_DIR ${KRT_FUZZ_DIR}

@@ -3,14 +3,28 @@
 #   include/krt/           every header of include/, and krt_version.h
 #   lib/librts.a, lib/librtsupport.a, lib/libx11macros.a (when built)
 #   lib/pkgconfig/krt.pc   (krt-x11macros.pc with x11macros)
-#   lib/cmake/krt/         krtConfig.cmake, its version file and the targets
+#   lib/cmake/krt/         krtConfig.cmake, its version files and the targets
+#                          (with x11macros: its targets, and krtMotif.cmake,
+#                          which finds Motif and the X libraries where the
+#                          package is used)
 # Nothing in the tree names the prefix: the pkg-config file finds it from its
 # own place and the CMake package from its own, so the tree can be installed
-# with any --prefix or DESTDIR, packaged, unpacked elsewhere and moved.
+# with any --prefix or DESTDIR, packaged, unpacked elsewhere and moved. Nor
+# does anything name a folder of the build machine: what x11macros needs of
+# the system is found again on the machine that uses it.
+#
+# Installing needs only the libraries built (target krt_libraries), and each
+# install outside the build folder is recorded for the uninstall
+# (cmake/KrtInstallRecord.cmake).
 include(CMakePackageConfigHelpers)
 
 set(krt_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/krt)
 set(krt_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# ---- The record of what was installed: first and last install rules ----
+set(krt_install_dirs ${KRT_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_LIBDIR} ${krt_pc_dir} ${krt_cmake_dir})
+install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/KrtInstallRecord.cmake\")
+krt_install_begin(\"${krt_install_dirs}\")")
 
 # ---- Headers ----
 file(GLOB krt_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/*.h)
@@ -24,24 +38,29 @@ install(FILES ${krt_headers} ${PROJECT_BINARY_DIR}/include/krt_version.h
 set_target_properties(krt_program PROPERTIES EXPORT_NAME krt)
 target_compile_options(krt_program INTERFACE $<INSTALL_INTERFACE:-m32>)
 target_link_options(krt_program INTERFACE $<INSTALL_INTERFACE:-m32>)
-set(krt_exported rts rtsupport krt_program)
+install(TARGETS rts rtsupport krt_program EXPORT krtTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT krtTargets NAMESPACE krt:: DESTINATION ${krt_cmake_dir})
+# x11macros in a file of its own, which krtConfig.cmake loads once
+# krtMotif.cmake has found what krt::x11macros links (krt::Motif).
 set(KRT_WITH_X11MACROS FALSE)
 if(TARGET x11macros)
-  list(APPEND krt_exported x11macros)
   set(KRT_WITH_X11MACROS TRUE)
+  install(TARGETS x11macros EXPORT krtX11macrosTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          PUBLIC_HEADER DESTINATION ${KRT_INSTALL_INCLUDEDIR})
+  install(EXPORT krtX11macrosTargets NAMESPACE krt:: DESTINATION ${krt_cmake_dir})
+  install(FILES cmake/krtMotif.cmake DESTINATION ${krt_cmake_dir})
 endif()
-install(TARGETS ${krt_exported} EXPORT krtTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        PUBLIC_HEADER DESTINATION ${KRT_INSTALL_INCLUDEDIR})
-install(EXPORT krtTargets NAMESPACE krt:: DESTINATION ${krt_cmake_dir})
 
 configure_package_config_file(cmake/krtConfig.cmake.in krtConfig.cmake
                               INSTALL_DESTINATION ${krt_cmake_dir} NO_SET_AND_CHECK_MACRO)
-# Before 1.0 a minor step may change the record layouts that generated code
-# is compiled against, so only the same major and minor version will do.
-# The version file also refuses a consumer that is not building for 32 bits.
-write_basic_package_version_file(krtConfigVersion.cmake COMPATIBILITY SameMinorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/krtConfig.cmake ${PROJECT_BINARY_DIR}/krtConfigVersion.cmake
+# The version files: the same major and minor version only, and a project
+# that builds for i386 in every language (cmake/krtConfigVersion.cmake).
+write_basic_package_version_file(krtConfigVersionSameMinor.cmake
+                                 COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_BINARY_DIR}/krtConfig.cmake cmake/krtConfigVersion.cmake
+              ${PROJECT_BINARY_DIR}/krtConfigVersionSameMinor.cmake
         DESTINATION ${krt_cmake_dir})
 
 # ---- pkg-config ----
@@ -75,3 +94,10 @@ if(KRT_WITH_X11MACROS)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libmotif-dev, libxt-dev, libx11-dev")
 endif()
 include(CPack)
+
+# ---- The record's last rule, and the uninstall ----
+# (last, after every rule above; `make uninstall` runs the same script)
+install(CODE "krt_install_end(\"${PROJECT_BINARY_DIR}\")")
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/KrtUninstall.cmake
+  COMMENT "Removing what the installs from this build folder put in place" VERBATIM)

@@ -3,13 +3,11 @@
 # deliverables mousetest.exe, plusdemo.dll and minusdemo.dll in
 # <build>/windows-i686; windows_x86_64 makes their 64-bit test twins in
 # <build>/windows-x86_64 (64-bit Wine runs those where 32-bit Wine cannot).
+# Included when KRT_BUILD_WINDOWS_SAMPLES is on: cmake/KrtOptions.cmake has
+# found the cross compilers (KRT_MINGW_GCC_<arch>) and KRT_MINGW_OBJDUMP.
 include(ExternalProject)
 
 foreach(arch i686 x86_64)
-  find_program(KRT_MINGW_GCC_${arch} ${arch}-w64-mingw32-gcc)
-  if(NOT KRT_MINGW_GCC_${arch})
-    message(FATAL_ERROR "${arch}-w64-mingw32-gcc not found: run scripts/install-deps.sh")
-  endif()
   ExternalProject_Add(windows_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/samples
     BINARY_DIR ${CMAKE_BINARY_DIR}/windows-${arch}
@@ -20,4 +18,3 @@ foreach(arch i686 x86_64)
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD OFF)
 endforeach()
-find_program(KRT_MINGW_OBJDUMP i686-w64-mingw32-objdump REQUIRED)

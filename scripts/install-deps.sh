@@ -2,15 +2,21 @@
 # Installs everything the build, the tests and the benchmarks need, including
 # the i386 multiarch libraries, and makes sure i386 programs can run here.
 # Safe to run again: it does nothing when all is in place.
+#   scripts/install-deps.sh             everything
+#   scripts/install-deps.sh --library   what building and installing the
+#                                       libraries alone needs (`make install`)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(
+LIBRARY_PACKAGES=(
   g++-multilib
   cmake
   ninja-build
   make
   binutils
+)
+PACKAGES=(
+  "${LIBRARY_PACKAGES[@]}"
   clang
   libclang-rt-14-dev
   libgtest-dev:i386
@@ -40,11 +46,18 @@ PACKAGES=(
   pkgconf
 )
 
+library_only=0
+case "${1:-}" in
+  --library) library_only=1; PACKAGES=("${LIBRARY_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--library]" >&2; exit 2 ;;
+esac
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 missing=()
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ $library_only = 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
 for p in "${PACKAGES[@]}"; do
@@ -58,6 +71,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
   $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The libraries are built and installed without running any i386 program.
+if [ $library_only = 1 ]; then exit 0; fi
 
 # i386 programs: where the kernel cannot run them (x86-64 kernels built or
 # booted without IA-32 emulation), register qemu-i386 for i386 ELF files with

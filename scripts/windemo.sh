@@ -18,8 +18,7 @@ build=$(realpath -m "${2:-$root/build}")
 tools=$build/tests/samples
 
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-linux-gnu.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRT_BENCHMARKS=OFF >/dev/null
+    (cd "$root" && cmake --preset default -B "$build" -DKRT_BUILD_WINDOWS_SAMPLES=ON >/dev/null)
 fi
 cmake --build "$build" --target windows_i686 windows_x86_64 xwdpixel i386probe >/dev/null
 
