@@ -2,9 +2,8 @@
 # the compiler, CMake and Ninja; every other part needs more, and is an
 # option that follows what this machine has: ON when everything the part
 # needs is found, OFF otherwise, with a line saying what was left out and
-# why. An option the user sets is kept: OFF leaves the part out without
-# looking further, ON fails the configure when something it needs is
-# missing.
+# why. An option the user sets is kept: OFF leaves the part out, ON fails
+# the configure when something it needs is missing.
 #
 #   BUILD_TESTING               the tests: GoogleTest for i386
 #   KRT_BUILD_FUZZERS           the fuzzers' runs, as tests: the tests, clang
@@ -50,7 +49,6 @@ function(krt_optional option)
                           "Install what is missing, or configure with -D${option}=OFF.")
     endif()
   endif()
-  set_property(GLOBAL APPEND PROPERTY KRT_OPTIONAL_PARTS "${option}")
 endfunction()
 
 # ---- The tests: GoogleTest ----
