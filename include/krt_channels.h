@@ -30,16 +30,17 @@ typedef struct xDevData_DevDataRec {
   KRT_File file; /* first: other modules read it directly */
   xDevData_DevData next, prev; /* the ring of open records */
   void *name;    /* dynamic array of characters, ending with NUL, or NIL */
-  uint8_t flags;
-  uint32_t state;
-  xDevData_TransferProc lowRead, lowWrite, modeRead, modeWrite;
-  xDevData_UngetProc unget;
-  xDevData_FlushProc lowFlush;
+  uint8_t flags; /* the channel's flags: xDevData_read, _write, _text, _raw */
+  uint32_t state; /* buffer state bits: xDevData_dirty, _tracked, _flushLines */
+  xDevData_TransferProc lowRead, lowWrite;   /* transfers of the file layer */
+  xDevData_TransferProc modeRead, modeWrite; /* the channel mode's transfers, over the low ones */
+  xDevData_UngetProc unget;     /* pushes one character back into ahead */
+  xDevData_FlushProc lowFlush;  /* writes out what the record holds (nothing: no buffer) */
   uint8_t *buf;  /* never made: the file layer's streams buffer */
-  uint32_t bufPos, bufLen;
-  KRT_INT64 bufStart;
+  uint32_t bufPos, bufLen; /* position and length in buf: 0, as buf is never made */
+  KRT_INT64 bufStart;      /* the file position of buf[0]: 0, as buf is never made */
   char ahead[xDevData_AHEAD_SIZE]; /* characters pushed back, top last */
-  uint32_t aheadCount;
+  uint32_t aheadCount; /* characters held in ahead: 0 or 1 */
 } xDevData_DevDataRec;
 
 void xDevData_BEGIN(void);

@@ -25,16 +25,16 @@ KRT_INTERFACE_BEGIN
 typedef struct xrMM_Block {
   uint32_t bytes;                 /* bytes of memory the block occupies */
   struct xrMM_Block *next;        /* same list, circular behind a sentinel */
-  struct xrMM_Block *prev;
+  struct xrMM_Block *prev;        /* same list, the other way */
   struct xrMM_Block *addr_next;   /* ascending address order, rebuilt by stack scans */
   uint32_t avail;                 /* free bytes; large: its object's size, header included */
   KRT_ObjHeader *free_list;       /* small: first free slot, chained through type words */
   uint8_t *frontier;              /* small: end of the slots handed out so far */
   uint32_t magic;                 /* xrMM_BLOCK_MAGIC */
-  uint8_t size_class;
-  uint8_t unmovable;
+  uint8_t size_class;             /* 0 normal, 1..20 slots of 8 x class bytes, 21 large */
+  uint8_t unmovable;              /* holds an object that must not move: compaction skips it */
   uint8_t in_b_list;              /* owned by the core: which list holds the block */
-  uint8_t reserved[13];
+  uint8_t reserved[13];           /* unused: the descriptor fills 48 bytes */
 } xrMM_Block;
 
 #if defined(__i386__)

@@ -105,23 +105,24 @@ typedef void (*IOLink_FreeProc)(IOLink_DeviceTablePtr);
 
 typedef struct IOLink_DeviceTable {
   void *cd; /* the device's own data */
-  IOLink_DeviceId did;
-  IOChan_ChanId cid;
-  IOConsts_ReadResults result;
-  IOChan_DeviceErrNum errNum;
-  ChanConsts_FlagSet flags;
-  IOLink_LookProc doLook;
-  IOLink_SkipProc doSkip;
-  IOLink_SkipLookProc doSkipLook;
-  IOLink_WriteLnProc doLnWrite;
-  IOLink_TextReadProc doTextRead;
-  IOLink_TextWriteProc doTextWrite;
-  IOLink_RawReadProc doRawRead;
-  IOLink_RawWriteProc doRawWrite;
-  IOLink_GetNameProc doGetName;
-  IOLink_ResetProc doReset;
-  IOLink_FlushProc doFlush;
-  IOLink_FreeProc doFree;
+  IOLink_DeviceId did;         /* the device the channel belongs to */
+  IOChan_ChanId cid;           /* the channel */
+  IOConsts_ReadResults result; /* the result of the last read (IOChan_ReadResult) */
+  IOChan_DeviceErrNum errNum;  /* the last device error (IOChan_DeviceError) */
+  ChanConsts_FlagSet flags;    /* the channel's flags (IOChan_CurrentFlags) */
+  /* The device's procedures, called by the IOChan procedure of the same name. */
+  IOLink_LookProc doLook;           /* IOChan_Look */
+  IOLink_SkipProc doSkip;           /* IOChan_Skip */
+  IOLink_SkipLookProc doSkipLook;   /* IOChan_SkipLook */
+  IOLink_WriteLnProc doLnWrite;     /* IOChan_WriteLn */
+  IOLink_TextReadProc doTextRead;   /* IOChan_TextRead */
+  IOLink_TextWriteProc doTextWrite; /* IOChan_TextWrite */
+  IOLink_RawReadProc doRawRead;     /* IOChan_RawRead */
+  IOLink_RawWriteProc doRawWrite;   /* IOChan_RawWrite */
+  IOLink_GetNameProc doGetName;     /* IOChan_GetName */
+  IOLink_ResetProc doReset;         /* IOChan_Reset */
+  IOLink_FlushProc doFlush;         /* IOChan_Flush */
+  IOLink_FreeProc doFree;           /* IOLink_UnMakeChan, before the channel goes */
 } IOLink_DeviceTable;
 
 void IOLink_BEGIN(void);

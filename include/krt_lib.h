@@ -110,13 +110,13 @@ extern KRT_ModuleDesc O2Strings_desc;
 
 /* ---- xrFName: splitting file names ---- */
 typedef struct xrFName_FileNameParts {
-  KRT_BOOLEAN ok; /* a non-empty base name or extension */
-  uint32_t dirPos;
-  uint32_t dirLen;
-  uint32_t namePos;
-  uint32_t nameLen;
-  uint32_t extPos;
-  uint32_t extLen;
+  KRT_BOOLEAN ok;   /* a non-empty base name or extension */
+  uint32_t dirPos;  /* where the directory starts: 0 */
+  uint32_t dirLen;  /* its length, without the separator ending it ("/" alone: 1) */
+  uint32_t namePos; /* where the base name starts */
+  uint32_t nameLen; /* its length */
+  uint32_t extPos;  /* where the extension starts, after its separator */
+  uint32_t extLen;  /* its length; 0: no extension */
 } xrFName_FileNameParts;
 
 void xrFName_BEGIN(void);

@@ -79,7 +79,7 @@ void xrBlockManager_BEGIN(void);
 typedef struct LocalHeap_Rec {
   uint32_t used;                     /* words handed out, pieces of up to LocalHeap_SPACE words */
   KRT_BOOLEAN split;                 /* a free piece was split since the last new block */
-  uint8_t split_pad[3];
+  uint8_t split_pad[3];              /* unused */
   void *free_lists[LocalHeap_LISTS]; /* [n]: free pieces of n words, linked through word 0 */
   uint32_t *block;                   /* current block: word 0 next (older) block, word 1 capacity */
   uint32_t rest;                     /* free words at the start of the current block's space */

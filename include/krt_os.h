@@ -84,15 +84,15 @@ KRT_BOOLEAN KRT_FileWrite(KRT_File file, const void *buffer, const int32_t *leng
  * year, or 1970-01-01 00:00:00 when that is before the year 1. An entry that
  * cannot be examined gets size 0 and all-zero stamps. */
 typedef struct KRT_DirSearch {
-  uint32_t dir;
-  uint32_t magic;
-  char name[KRT_DIR_NAME_SIZE];
-  uint32_t nameLen;
-  int32_t size;
-  KRT_DateTime stamp1;
-  KRT_DateTime stamp2;
-  KRT_BOOLEAN isDir;
-  KRT_BOOLEAN done;
+  uint32_t dir;                 /* the system's directory stream, while open */
+  uint32_t magic;               /* KRT_DIR_MAGIC while the search is open */
+  char name[KRT_DIR_NAME_SIZE]; /* the current entry's name, NUL-terminated, cut to 1012 */
+  uint32_t nameLen;             /* the length of the entry's whole name */
+  int32_t size;                 /* the entry's size in bytes (see above) */
+  KRT_DateTime stamp1;          /* its last modification time (see above) */
+  KRT_DateTime stamp2;          /* the same again */
+  KRT_BOOLEAN isDir;            /* the entry is a directory */
+  KRT_BOOLEAN done;             /* the last operation succeeded: an entry is there */
 } KRT_DirSearch;
 
 void KRT_DirOpen(KRT_DirSearch *search, const char *path);

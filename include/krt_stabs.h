@@ -10,10 +10,10 @@ KRT_INTERFACE_BEGIN
 /* One entry of the ".stab" section, as it lies in the file. */
 typedef struct KRT_StabEntry {
   uint32_t n_strx; /* offset of the name in the compilation unit's strings */
-  uint8_t n_type;
-  uint8_t n_other;
-  uint16_t n_desc;
-  uint32_t n_value;
+  uint8_t n_type;  /* the kind of entry (N_SO, N_FUN, N_SLINE, ...) */
+  uint8_t n_other; /* reserved by the format, usually 0 */
+  uint16_t n_desc; /* per kind: the line number of N_SLINE, ... */
+  uint32_t n_value; /* per kind: an address, an offset, a size */
 } KRT_StabEntry;
 
 /* Opens "/proc/self/exe" and finds ".stab" and ".stabstr"; on success the

@@ -23,7 +23,7 @@ extern "C" {
 xrMM_Block xrMM_f_blocks[xrMM_CLASSES];
 xrMM_Block xrMM_b_blocks[xrMM_CLASSES];
 
-// Settings, with the defaults a program starts with (see the README).
+// Settings, with the defaults a program starts with (docs/heap.md).
 KRT_BOOLEAN xrMM_GCAUTO = 1;
 KRT_BOOLEAN xrMM_DoDefrag = 0;
 KRT_BOOLEAN xrMM_KRT_AlwaysDefrag = 0;
