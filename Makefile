@@ -30,7 +30,9 @@ endif
 BENCH_BUILD := build-bench
 
 # Configure arguments for this host, and the sanitizers that can run on it.
-HOST_MODE = $$(bash scripts/host-mode.sh)
+# The host is probed once per make run, on first use: that is in a recipe,
+# after `deps` has installed the emulator the probe may need to find.
+HOST_MODE = $(eval HOST_MODE := $$(shell bash scripts/host-mode.sh))$(HOST_MODE)
 HOST_ARGS = $$(case $(HOST_MODE) in \
   native) ;; \
   binfmt) echo -DKRT_EMULATED=ON ;; \
