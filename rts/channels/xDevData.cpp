@@ -4,13 +4,13 @@
 // buffer is never made. Text mode translates nothing: the line end is LF in
 // both directions. Reading pops the look-ahead first and only Look pushes
 // back, so at most one character is ever held there.
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "krt_channels.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
+#include "os/xosHandle.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ DevData record(Table t) { return static_cast<DevData>(t->cd); }
 // it from the stream with getc, with the file layer's results: a count of 0
 // and no error at the end of the file, else the error number.
 inline int32_t getOne(KRT_File file, char *ch, uint32_t *count) {
-  FILE *f = static_cast<FILE *>(file);
+  FILE *f = krt::stream(file);
   const int c = getc(f);
   if (c != EOF) {
     *ch = char(c);
@@ -41,7 +41,7 @@ inline int32_t getOne(KRT_File file, char *ch, uint32_t *count) {
   }
   *count = 0;
   if (feof(f)) return 0;
-  return errno != 0 ? errno : EIO;
+  return krt::error_number();
 }
 
 int32_t dRead(DevData d, void *buffer, uint32_t length, uint32_t *count) {

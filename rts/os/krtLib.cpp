@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "krt_os.h"
+#include "os/xosHandle.h"
 #include "xosTime.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
@@ -19,7 +20,7 @@ static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
 
 namespace {
 
-inline FILE *stream(KRT_File file) { return static_cast<FILE *>(file); }
+using krt::stream;
 
 // The start-up report is read, and the child waited for, past signals that
 // interrupt the call.
