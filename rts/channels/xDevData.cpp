@@ -14,6 +14,20 @@
 
 namespace {
 
+// The device's flags are the channel flags of a flag set, and the file
+// layer's open results are the channel library's, taken by callers as they
+// are: each pair of names must stand for one number.
+constexpr bool same(int a, int b) { return a == b; }
+static_assert(same(xDevData_read, ChanConsts_readFlag) && same(xDevData_write, ChanConsts_writeFlag) &&
+              same(xDevData_text, ChanConsts_textFlag) && same(xDevData_raw, ChanConsts_rawFlag));
+static_assert(same(KRT_fOpened, ChanConsts_opened) && same(KRT_fTooManyOpen, ChanConsts_tooManyOpen) &&
+              same(KRT_fNoPermission, ChanConsts_wrongPermissions) &&
+              same(KRT_fNoRoom, ChanConsts_noRoomOnDevice) &&
+              same(KRT_fNoSuchFile, ChanConsts_noSuchFile) &&
+              same(KRT_fWrongFileType, ChanConsts_wrongFileType) &&
+              same(KRT_fNoMixedOps, ChanConsts_noMixedOperations) &&
+              same(KRT_fOtherProblem, ChanConsts_otherProblem));
+
 using DevData = xDevData_DevData;
 using Table = IOLink_DeviceTablePtr;
 
@@ -342,8 +356,10 @@ void xDevData_Open(IOLink_DeviceTablePtr t, KRT_File file, void *name, uint8_t f
   d->name = name;
   d->flags = flags;
   d->buf = nullptr;
-  if (bufferMode == 0) bufferMode = 1;
-  if ((bufferMode == 1 || bufferMode == 2) && KRT_fGetFileType(file) != 0) bufferMode = 3;
+  if (bufferMode == xDevData_bufDefault) bufferMode = xDevData_bufFull;
+  if ((bufferMode == xDevData_bufFull || bufferMode == xDevData_bufLine) &&
+      KRT_fGetFileType(file) != KRT_FileClassRegular)
+    bufferMode = xDevData_bufNone;
   d->lowRead = dRead;
   d->lowWrite = dWrite;
   d->lowFlush = dFlush;
@@ -352,7 +368,7 @@ void xDevData_Open(IOLink_DeviceTablePtr t, KRT_File file, void *name, uint8_t f
   d->unget = pushBack;
   d->bufPos = d->bufLen = 0;
   d->bufStart = KRT_INT64{0, 0};
-  d->state = bufferMode == 2 ? xDevData_tracked | xDevData_flushLines : xDevData_tracked;
+  d->state = bufferMode == xDevData_bufLine ? xDevData_tracked | xDevData_flushLines : xDevData_tracked;
   d->aheadCount = 0;
   t->cd = d;
   t->flags = (t->flags & ~0xFFu) | flags;
