@@ -10,6 +10,7 @@
 #include "krt_channels.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
+#include "core/krtInvariant.h"
 #include "os/xosHandle.h"
 
 namespace {
@@ -116,7 +117,11 @@ int32_t textwrite(DevData d, void *buffer, uint32_t length, uint32_t *count) {
   return wrote_lf ? d->lowFlush(d) : 0;
 }
 
+// Only Look and TextRead push back, each the one character just read, so
+// the look-ahead never fills; release builds drop a character it has no
+// room for.
 void pushBack(DevData d, char ch) {
+  KRT_INVARIANT("channel", d->aheadCount < xDevData_AHEAD_SIZE);
   if (d->aheadCount < xDevData_AHEAD_SIZE) d->ahead[d->aheadCount++] = ch;
 }
 
