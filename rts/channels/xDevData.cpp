@@ -4,7 +4,6 @@
 // buffer is never made. Text mode translates nothing: the line end is LF in
 // both directions. Reading pops the look-ahead first and only Look pushes
 // back, so at most one character is ever held there.
-#include <stdio.h>
 #include <string.h>
 
 #include "krt_channels.h"
@@ -43,24 +42,10 @@ DevData record(Table t) { return static_cast<DevData>(t->cd); }
 
 // ---- The file layer ----
 
-// Text is read one character at a time, so a read of one character takes
-// it from the stream with getc, with the file layer's results: a count of 0
-// and no error at the end of the file, else the error number.
-inline int32_t getOne(KRT_File file, char *ch, uint32_t *count) {
-  FILE *f = krt::stream(file);
-  const int c = getc(f);
-  if (c != EOF) {
-    *ch = char(c);
-    *count = 1;
-    return 0;
-  }
-  *count = 0;
-  if (feof(f)) return 0;
-  return krt::error_number();
-}
-
+// Text is read one character at a time, so a read of one character is the
+// file layer's inline one.
 int32_t dRead(DevData d, void *buffer, uint32_t length, uint32_t *count) {
-  if (length == 1) return getOne(d->file, static_cast<char *>(buffer), count);
+  if (length == 1) return krt::read_char(d->file, static_cast<char *>(buffer), count);
   return KRT_fRead(d->file, buffer, length, count);
 }
 
@@ -193,15 +178,16 @@ void TextRead(Table t, void *to, uint32_t max, uint32_t *count) {
     t->result = IOConsts_allRight;
     return;
   }
-  // With the record's own procedures in place and nothing held back, a
-  // character comes straight from the stream, as readThrough and dRead
-  // would take it.
+  // With the record's own procedures in place (a client may have put its
+  // own there) and nothing held back, a character comes straight from the
+  // file layer, as readThrough and dRead would take it.
   const bool direct = d->modeRead == readThrough && d->lowRead == dRead &&
                       (d->state & xDevData_flushLines) == 0;
   for (;;) {
     char c;
     uint32_t n = 0;
-    int32_t e = direct && d->aheadCount == 0 ? getOne(d->file, &c, &n) : d->modeRead(d, &c, 1, &n);
+    int32_t e = direct && d->aheadCount == 0 ? krt::read_char(d->file, &c, &n)
+                                              : d->modeRead(d, &c, 1, &n);
     if (e != 0) {
       *count = total;
       xDevData_HardError(t, &e);
