@@ -25,6 +25,11 @@ enum { xDevData_read = 1, xDevData_write = 2, xDevData_text = 8, xDevData_raw = 
 /* Buffer state bits. */
 enum { xDevData_dirty = 1, xDevData_tracked = 2, xDevData_flushLines = 4 };
 #define xDevData_AHEAD_SIZE 8
+/* Buffering modes of xDevData_Open. The default is full buffering; full
+ * and line buffering of a file that is not a regular one become none. Line
+ * buffering flushes the record before a read and after a written line end
+ * (xDevData_flushLines); the others only record the mode. */
+enum { xDevData_bufDefault = 0, xDevData_bufFull = 1, xDevData_bufLine = 2, xDevData_bufNone = 3 };
 
 typedef struct xDevData_DevDataRec {
   KRT_File file; /* first: other modules read it directly */

@@ -20,7 +20,7 @@ enum {
 };
 void IOConsts_BEGIN(void);
 
-/* ---- ChanConsts: a flag set holds bit 1 << flag ---- */
+/* ---- ChanConsts: each flag is named by its bit; a flag set is the OR of them ---- */
 typedef uint32_t ChanConsts_FlagSet;
 enum {
   ChanConsts_readFlag = 1,

@@ -150,6 +150,14 @@ int32_t KRT_exec(const char *path, char *const *argv, int32_t overlay);
  * signal number when a signal ended it, or -1 with errno set when it could
  * not be started. Mode 0 is the only mode. */
 int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv);
+/* The class of an open file (KRT_GetFileType, KRT_fGetFileType); a file
+ * that cannot be examined is of the last class. */
+enum {
+  KRT_FileClassRegular = 0,
+  KRT_FileClassCharDevice = 1,
+  KRT_FileClassPipe = 2,
+  KRT_FileClassOther = 3
+};
 int32_t KRT_GetFileType(KRT_File file);
 void KRT_SetFileModes(KRT_File file, uint32_t modes);
 

@@ -4,15 +4,29 @@
 // buffer is never made. Text mode translates nothing: the line end is LF in
 // both directions. Reading pops the look-ahead first and only Look pushes
 // back, so at most one character is ever held there.
-#include <errno.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "krt_channels.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
+#include "core/krtInvariant.h"
+#include "os/xosHandle.h"
 
 namespace {
+
+// The device's flags are the channel flags of a flag set, and the file
+// layer's open results are the channel library's, taken by callers as they
+// are: each pair of names must stand for one number.
+constexpr bool same(int a, int b) { return a == b; }
+static_assert(same(xDevData_read, ChanConsts_readFlag) && same(xDevData_write, ChanConsts_writeFlag) &&
+              same(xDevData_text, ChanConsts_textFlag) && same(xDevData_raw, ChanConsts_rawFlag));
+static_assert(same(KRT_fOpened, ChanConsts_opened) && same(KRT_fTooManyOpen, ChanConsts_tooManyOpen) &&
+              same(KRT_fNoPermission, ChanConsts_wrongPermissions) &&
+              same(KRT_fNoRoom, ChanConsts_noRoomOnDevice) &&
+              same(KRT_fNoSuchFile, ChanConsts_noSuchFile) &&
+              same(KRT_fWrongFileType, ChanConsts_wrongFileType) &&
+              same(KRT_fNoMixedOps, ChanConsts_noMixedOperations) &&
+              same(KRT_fOtherProblem, ChanConsts_otherProblem));
 
 using DevData = xDevData_DevData;
 using Table = IOLink_DeviceTablePtr;
@@ -28,24 +42,10 @@ DevData record(Table t) { return static_cast<DevData>(t->cd); }
 
 // ---- The file layer ----
 
-// Text is read one character at a time, so a read of one character takes
-// it from the stream with getc, with the file layer's results: a count of 0
-// and no error at the end of the file, else the error number.
-inline int32_t getOne(KRT_File file, char *ch, uint32_t *count) {
-  FILE *f = static_cast<FILE *>(file);
-  const int c = getc(f);
-  if (c != EOF) {
-    *ch = char(c);
-    *count = 1;
-    return 0;
-  }
-  *count = 0;
-  if (feof(f)) return 0;
-  return errno != 0 ? errno : EIO;
-}
-
+// Text is read one character at a time, so a read of one character is the
+// file layer's inline one.
 int32_t dRead(DevData d, void *buffer, uint32_t length, uint32_t *count) {
-  if (length == 1) return getOne(d->file, static_cast<char *>(buffer), count);
+  if (length == 1) return krt::read_char(d->file, static_cast<char *>(buffer), count);
   return KRT_fRead(d->file, buffer, length, count);
 }
 
@@ -102,7 +102,11 @@ int32_t textwrite(DevData d, void *buffer, uint32_t length, uint32_t *count) {
   return wrote_lf ? d->lowFlush(d) : 0;
 }
 
+// Only Look and TextRead push back, each the one character just read, so
+// the look-ahead never fills; release builds drop a character it has no
+// room for.
 void pushBack(DevData d, char ch) {
+  KRT_INVARIANT("channel", d->aheadCount < xDevData_AHEAD_SIZE);
   if (d->aheadCount < xDevData_AHEAD_SIZE) d->ahead[d->aheadCount++] = ch;
 }
 
@@ -174,15 +178,16 @@ void TextRead(Table t, void *to, uint32_t max, uint32_t *count) {
     t->result = IOConsts_allRight;
     return;
   }
-  // With the record's own procedures in place and nothing held back, a
-  // character comes straight from the stream, as readThrough and dRead
-  // would take it.
+  // With the record's own procedures in place (a client may have put its
+  // own there) and nothing held back, a character comes straight from the
+  // file layer, as readThrough and dRead would take it.
   const bool direct = d->modeRead == readThrough && d->lowRead == dRead &&
                       (d->state & xDevData_flushLines) == 0;
   for (;;) {
     char c;
     uint32_t n = 0;
-    int32_t e = direct && d->aheadCount == 0 ? getOne(d->file, &c, &n) : d->modeRead(d, &c, 1, &n);
+    int32_t e = direct && d->aheadCount == 0 ? krt::read_char(d->file, &c, &n)
+                                              : d->modeRead(d, &c, 1, &n);
     if (e != 0) {
       *count = total;
       xDevData_HardError(t, &e);
@@ -342,8 +347,10 @@ void xDevData_Open(IOLink_DeviceTablePtr t, KRT_File file, void *name, uint8_t f
   d->name = name;
   d->flags = flags;
   d->buf = nullptr;
-  if (bufferMode == 0) bufferMode = 1;
-  if ((bufferMode == 1 || bufferMode == 2) && KRT_fGetFileType(file) != 0) bufferMode = 3;
+  if (bufferMode == xDevData_bufDefault) bufferMode = xDevData_bufFull;
+  if ((bufferMode == xDevData_bufFull || bufferMode == xDevData_bufLine) &&
+      KRT_fGetFileType(file) != KRT_FileClassRegular)
+    bufferMode = xDevData_bufNone;
   d->lowRead = dRead;
   d->lowWrite = dWrite;
   d->lowFlush = dFlush;
@@ -352,7 +359,7 @@ void xDevData_Open(IOLink_DeviceTablePtr t, KRT_File file, void *name, uint8_t f
   d->unget = pushBack;
   d->bufPos = d->bufLen = 0;
   d->bufStart = KRT_INT64{0, 0};
-  d->state = bufferMode == 2 ? xDevData_tracked | xDevData_flushLines : xDevData_tracked;
+  d->state = bufferMode == xDevData_bufLine ? xDevData_tracked | xDevData_flushLines : xDevData_tracked;
   d->aheadCount = 0;
   t->cd = d;
   t->flags = (t->flags & ~0xFFu) | flags;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "krt_os.h"
+#include "os/xosHandle.h"
 #include "xosTime.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
@@ -19,7 +20,7 @@ static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
 
 namespace {
 
-inline FILE *stream(KRT_File file) { return static_cast<FILE *>(file); }
+using krt::stream;
 
 // The start-up report is read, and the child waited for, past signals that
 // interrupt the call.
@@ -128,12 +129,12 @@ int32_t KRT_exec(const char *path, char *const *argv, int32_t overlay) {
 
 int32_t KRT_GetFileType(KRT_File file) {
   struct stat st;
-  if (fstat(fileno(stream(file)), &st) != 0) return 3;
+  if (fstat(fileno(stream(file)), &st) != 0) return KRT_FileClassOther;
   switch (st.st_mode & S_IFMT) {
-    case S_IFREG: return 0;
-    case S_IFCHR: return 1;
-    case S_IFIFO: return 2;
-    default: return 3;
+    case S_IFREG: return KRT_FileClassRegular;
+    case S_IFCHR: return KRT_FileClassCharDevice;
+    case S_IFIFO: return KRT_FileClassPipe;
+    default: return KRT_FileClassOther;
   }
 }
 

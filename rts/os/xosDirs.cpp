@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "krt_os.h"
+#include "os/xosHandle.h"
 #include "xosTime.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
@@ -30,7 +31,7 @@ constexpr uint32_t FIRST_CWD_SIZE = 4096;
 char *cwd_buffer = nullptr;
 uint32_t cwd_size = FIRST_CWD_SIZE;
 
-inline DIR *stream(const KRT_DirSearch *s) { return reinterpret_cast<DIR *>(uintptr_t(s->dir)); }
+inline DIR *stream(const KRT_DirSearch *s) { return krt::dir_stream(s->dir); }
 
 inline bool is_open(const KRT_DirSearch *s) { return s->magic == KRT_DIR_MAGIC; }
 
@@ -64,7 +65,7 @@ void KRT_DirOpen(KRT_DirSearch *search, const char *path) {
     search->done = 0;
     return;
   }
-  search->dir = uint32_t(reinterpret_cast<uintptr_t>(dir));
+  search->dir = krt::dir_handle(dir);
   search->magic = KRT_DIR_MAGIC;
   KRT_DirNext(search);
 }

@@ -8,10 +8,13 @@
 
 #include "krt_os.h"
 #include "krt_rts.h"
+#include "os/xosHandle.h"
 
 static_assert(sizeof(off_t) == 8, "the operating-system layer is built with 64-bit offsets");
 
 namespace {
+
+using krt::stream;
 
 // The handle is written only when the file could be opened.
 KRT_BOOLEAN open_as(KRT_File *file, const char *name, const char *mode) {
@@ -20,8 +23,6 @@ KRT_BOOLEAN open_as(KRT_File *file, const char *name, const char *mode) {
   *file = f;
   return 1;
 }
-
-inline FILE *stream(KRT_File file) { return static_cast<FILE *>(file); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "krt_os.h"
 #include "krt_rts.h"
+#include "os/xosHandle.h"
 
 static_assert(sizeof(off_t) == 8, "the operating-system layer is built with 64-bit offsets");
 
@@ -26,11 +27,8 @@ uint32_t KRT_fModeRaw = 16;
 
 namespace {
 
-inline FILE *stream(KRT_File file) { return static_cast<FILE *>(file); }
-
-// The platform's error number of the failure just seen; a stream call that
-// failed without setting one is still a failure.
-inline int32_t error_number() { return errno != 0 ? errno : EIO; }
+using krt::error_number;
+using krt::stream;
 
 // The fopen mode of a set of open flags: without New the file must exist and
 // is never truncated; with New it is created or emptied and readable only

@@ -5,6 +5,7 @@
 // back to the year. Counts are 32-bit unsigned and wrap beyond that range.
 #include "krt_os.h"
 #include "krt_rts.h"
+#include "core/krtInvariant.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ Date date_of(uint32_t n) {
   uint32_t i = d / 32;  // never past the right month
   if (leap && d > 31) d--;
   while (i <= 11 && d > monthLast[i]) i++;
+  KRT_INVARIANT("calendar", i <= 11);  // a day of the year is in one of its months
   date.day = i > 0 ? d - monthLast[i - 1] : d;
   date.month = i + 1;
   if (leap && date.month == 2) date.day++;

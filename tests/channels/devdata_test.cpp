@@ -459,6 +459,24 @@ TEST(ChannelIds, NotAChannelAndTheInvalidChannel) {
   IOLink_UnMakeChan(other, &cid);
 }
 
+// Builds made for finding faults stop at a full look-ahead with the place
+// and the invariant; release builds drop the character, as before.
+TEST(Program, AFullLookAheadStopsFaultFindingBuilds) {
+  ChildResult r = run_program("lookahead", {});
+#if defined(NDEBUG)
+  EXPECT_EQ(r.out, "not detected 8\n");
+  EXPECT_EQ(r.status, 0);
+#else
+  // The first line is ours (an emulator may add its own after it).
+  const std::string line = r.out.substr(0, r.out.find('\n') + 1);
+  const std::string tail = ": d->aheadCount < xDevData_AHEAD_SIZE\n";
+  EXPECT_EQ(line.rfind("channel invariant broken at ", 0), 0u) << r.out;
+  ASSERT_GE(line.size(), tail.size()) << r.out;
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.status, 128 + SIGABRT);
+#endif
+}
+
 TEST(Program, ChannelsLeftOpenAreWrittenOutAtTheEnd) {
   TempDir dir;
   ChildResult r = run_program("unclosed", {dir / "end", "end"});
