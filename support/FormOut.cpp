@@ -39,36 +39,16 @@ struct Args {
   }
 };
 
-struct Directive {
-  char flags[6];
-  uint32_t flag_count = 0;
-  uint32_t width = 0;
-  int32_t precision = -1;
-  char conversion = 0;
-};
+using krt::Directive;
 
-// Parses the directive after its '%' from f[i..]; returns the index past it,
-// or 0 when the format ends inside it.
-uint32_t parse(const char *f, uint32_t n, uint32_t i, Directive &dir) {
-  for (; i < n && strchr("-+ #0", f[i]) != nullptr && f[i] != '\0'; i++)
-    if (dir.flag_count < sizeof dir.flags - 1) dir.flags[dir.flag_count++] = f[i];
-  dir.flags[dir.flag_count] = '\0';
-  dir.width = krt::bounded_number(f, n, i, krt::kMaxFieldWidth);
-  if (i < n && f[i] == '.') {
-    i++;
-    dir.precision = int32_t(krt::bounded_number(f, n, i, krt::kMaxPrecision));
-  }
-  if (i < n && (f[i] == 'l' || f[i] == 'h')) i++;
-  if (i >= n || f[i] == '\0') return 0;
-  dir.conversion = f[i];
-  return i + 1;
-}
+// The flags C's formatted output knows.
+constexpr char kFlags[] = "-+ #0";
 
 // The C format of a directive, with the given conversion letters.
 void c_directive(char *out, const Directive &dir, const char *conversion) {
   char width[16] = "", precision[16] = "";
   if (dir.width > 0) snprintf(width, sizeof width, "%u", unsigned(dir.width));
-  if (dir.precision >= 0) snprintf(precision, sizeof precision, ".%d", int(dir.precision));
+  if (dir.has_precision) snprintf(precision, sizeof precision, ".%u", unsigned(dir.precision));
   snprintf(out, 32, "%%%s%s%s%s", dir.flags, width, precision, conversion);
 }
 
@@ -108,7 +88,7 @@ void FormOut_format(void *context, FormOut_WriteProc write, const char *format,
     }
     if (i > run) write(context, format + run, i - run, i - run);
     Directive dir;
-    const uint32_t end = parse(format, format_length, i + 1, dir);
+    const uint32_t end = krt::parse_directive(format, format_length, i + 1, kFlags, true, dir);
     if (end == 0) {  // cut off: the rest goes out as literal text
       run = i;
       break;
@@ -140,7 +120,7 @@ void FormOut_format(void *context, FormOut_WriteProc write, const char *format,
       }
       case 's': {
         const char *text = reinterpret_cast<const char *>(list.take<uintptr_t>());
-        const uint32_t cap = dir.precision >= 0 ? uint32_t(dir.precision) : UINT32_MAX;
+        const uint32_t cap = dir.has_precision ? dir.precision : UINT32_MAX;
         uint32_t n = 0;
         if (text != nullptr)
           while (n < cap && text[n] != '\0') n++;

@@ -72,18 +72,20 @@ struct Args {
   }
 };
 
-struct Directive {
-  bool left = false, zeros = false, has_precision = false;
-  uint32_t width = 0, precision = 0;
-};
+using krt::Directive;
+
+// The flags this dialect knows: '-' left-justifies, '0' pads with zeros.
+constexpr char kFlags[] = "-0";
+bool left(const Directive &dir) { return (dir.seen & 1) != 0; }
+bool zeros(const Directive &dir) { return (dir.seen & 2) != 0; }
 
 // Pads `length` characters that put_body writes to the width.
 template <class Body>
 void put_field(Out &out, const Directive &dir, uint32_t length, Body put_body) {
   const uint32_t fill = dir.width > length ? dir.width - length : 0;
-  if (!dir.left) out.fill(' ', fill);
+  if (!left(dir)) out.fill(' ', fill);
   put_body();
-  if (dir.left) out.fill(' ', fill);
+  if (left(dir)) out.fill(' ', fill);
 }
 
 void put_number(Out &out, const Directive &dir, bool negative, uint32_t magnitude, uint32_t base,
@@ -94,7 +96,7 @@ void put_number(Out &out, const Directive &dir, bool negative, uint32_t magnitud
   const uint32_t least = dir.has_precision ? dir.precision : 1;
   while (sizeof digits - first < least) digits[--first] = '0';
   const uint32_t count = sizeof digits - first, length = count + (negative ? 1 : 0);
-  if (dir.zeros && !dir.left && !dir.has_precision) {
+  if (zeros(dir) && !left(dir) && !dir.has_precision) {
     if (negative) out.put("-", 1);
     out.fill('0', dir.width > length ? dir.width - length : 0);
     out.put(digits + first, count);
@@ -138,20 +140,17 @@ extern "C" void Printf_sprintf(char *dest, uint32_t capacity, const char *format
       i++;
       continue;
     }
-    const uint32_t start = i++;
+    const uint32_t start = i;
     Directive dir;
-    for (; i < n && (f[i] == '-' || f[i] == '0'); i++) (f[i] == '-' ? dir.left : dir.zeros) = true;
-    dir.width = krt::bounded_number(f, n, i, krt::kMaxFieldWidth);
-    if (i < n && f[i] == '.') {
-      i++;
-      dir.has_precision = true;
-      dir.precision = krt::bounded_number(f, n, i, krt::kMaxPrecision);
-    }
-    if (i == n || f[i] == '\0') {  // cut off: the format ends here
-      out.put(f + start, i - start);
+    const uint32_t end = krt::parse_directive(f, n, i + 1, kFlags, false, dir);
+    if (end == 0) {  // cut off: the format ends here
+      uint32_t cut = start;
+      while (cut < n && f[cut] != '\0') cut++;
+      out.put(f + start, cut - start);
       break;
     }
-    switch (f[i]) {
+    i = end - 1;  // at the conversion
+    switch (dir.conversion) {
       case '%':
         out.put("%", 1);
         break;
