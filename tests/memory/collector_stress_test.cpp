@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "heap_check.h"
+#include "heap_settings.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
 #include "script.h"
@@ -427,7 +428,7 @@ class Stress {
     xrMM_DoDefrag = with_defrag;
     finalised.clear();
     KRT_COLLECTOR_PROC();
-    xrMM_GCAUTO = 1;
+    xrMM_GCAUTO = 1;  // the steps between collections run with it, as a program does
     ASSERT_FALSE(xrMM_DoDefrag);
     const HeapView after;
     ASSERT_EQ(after.problem(), "") << "after the collection";
@@ -525,21 +526,21 @@ uint32_t measure_node_bytes() {
   KRT_DESTRUCTOR(obj, no_finaliser);
   const uint32_t node = KRT_usedmem - used;
   obj = nullptr;
-  xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();  // runs the finaliser
-  KRT_COLLECTOR_PROC();  // reclaims the object and the node
-  xrMM_GCAUTO = 1;
+  collect_without_stack_scan();  // runs the finaliser
+  collect_without_stack_scan();  // reclaims the object and the node
   return node;
 }
 
-TEST(Collector, RandomisedMutatorAgainstShadowModel) {
+// The settings live in the fixture, off the stack, where the collections'
+// conservative scan would read them.
+class Collector : public HeapSettingsTest {};
+
+TEST_F(Collector, RandomisedMutatorAgainstShadowModel) {
   register_types();
   hand_slot = -1;
   COROUTINES_NEWCOROUTINE(holder_body, holder_space, sizeof holder_space, &holder, 0);
   COROUTINES_TRANSFER(&mutator, holder);
-  xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();
-  xrMM_GCAUTO = 1;
+  collect_without_stack_scan();
   // Only the program's own collections run, so that each can be checked.
   xrMM_FloatingHeaplimit = 0;
   KRT_maxmem = 0x40000000;
@@ -578,10 +579,8 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   for (void *&r : roots) r = nullptr;
   for (int i = 0; i < cand_count; i++) cands[i] = nullptr;
   cand_count = 0;
-  xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();
-  KRT_COLLECTOR_PROC();  // and what the first one's finalisers kept alive
-  xrMM_GCAUTO = 1;
+  collect_without_stack_scan();
+  collect_without_stack_scan();  // and what the first one's finalisers kept alive
   EXPECT_EQ(check_heap(), "");
 }
 
