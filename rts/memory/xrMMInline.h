@@ -26,7 +26,7 @@ extern KRT_ObjHeader *alloc_run;
 namespace krt::xrMMInline {
 
 constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
-constexpr uint32_t SMALL_MAX = 8 * xrMM_SMALL_CLASSES;  // header included
+constexpr uint32_t SMALL_MAX = xrHeader::GRAIN * xrMM_SMALL_CLASSES;  // header included
 constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
 
 // Whether small block b has no slot of `slot` bytes left: no free slot, and
@@ -96,7 +96,7 @@ inline KRT_ObjHeader *common_case(uint32_t size, bool typed) {
   if (total > xrMM_GCTHRESCNT) return nullptr;
   KRT_ObjHeader *h;
   if (total <= SMALL_MAX) {
-    xrMM_Block *sentinel = &xrMM_f_blocks[total / 8];
+    xrMM_Block *sentinel = &xrMM_f_blocks[total / xrHeader::GRAIN];
     xrMM_Block *b = sentinel->next;
     if (b == sentinel) return nullptr;
     h = take_slot(b, total);

@@ -147,7 +147,7 @@ __attribute__((always_inline)) inline void mark_object(KRT_ObjHeader *h, KRT_TD 
   if (counting) weight += size_of(h);
   if (td->size == 0) return;
   // Most objects hold one record: no division for them.
-  const uint32_t data = size - 8;
+  const uint32_t data = size - sizeof(KRT_ObjHeader);
   const uint32_t n = data < td->size ? 0 : data < 2 * td->size ? 1 : data / td->size;
   uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
   for (uint32_t i = 0; i < n; i++, element += td->size) scan_record<PREFETCH>(element, td->offsets);
@@ -238,7 +238,7 @@ inline void reclaim(uint32_t size) {
 // The block's counts are gathered in locals and stored once: stores through
 // the headers would otherwise force every count back to memory.
 void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
-  const uint32_t slot = 8 * c;
+  const uint32_t slot = GRAIN * c;
   b->unmovable = 0;
   uint32_t used = 0, freed_bytes = 0, freed = 0;
   KRT_ObjHeader *free_list = b->free_list;
