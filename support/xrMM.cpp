@@ -233,7 +233,7 @@ xrMM_Block *xrMM_blockOf(const KRT_ObjHeader *h) {
 void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
   *header = nullptr;
   if (size > LARGEST_OBJECT) return;
-  const uint32_t total = (size + HEADER + 7) & ~7u;
+  const uint32_t total = krt::xrMMInline::total_of(size);
   if (budget_armed && total > xrMM_GCTHRESCNT && may_collect()) {
     collect();
     budget_armed = xrMM_GCTHRESCNT > total;
