@@ -94,7 +94,7 @@ namespace krt::xrO2MM {
 static void FinalOne(FinalNode *node) {
   KRT_XHandler h;
   KRT_XInitHandler(&h);
-  if (_setjmp(h.jump_buffer) != 2) {
+  if (_setjmp(h.jump_buffer) != KRT_XJUMP_RAISED) {
     node->proc(node->obj);
     KRT_XOFF();
   }
