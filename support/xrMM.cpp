@@ -134,7 +134,7 @@ xrMM_Block *new_block(uint8_t c, uint32_t bytes) {
 // ---- Free runs of normal blocks: the counting tree says which sizes have
 // runs; a list per size holds them, linked through their first data words.
 
-KRT_ObjHeader *runs[2048];
+KRT_ObjHeader *runs[KRT_DTREE_KEYS];  // one list per key of the counting tree
 constexpr uint32_t INDEXED_MIN = SMALL_MAX + GRAIN;  // smaller runs can hold no normal object
 
 inline KRT_ObjHeader *&run_next(KRT_ObjHeader *r) { return reinterpret_cast<KRT_ObjHeader **>(r + 1)[0]; }
