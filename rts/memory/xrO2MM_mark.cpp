@@ -108,31 +108,10 @@ void scan_nested(uint8_t *base, const uint32_t *script);
 // count from the word before the record.
 template <bool PREFETCH>
 __attribute__((always_inline)) inline void scan_record(uint8_t *base, const uint32_t *script) {
-  uint8_t *const at = base - 4;
-  xrScript::each_item(script, [at](xrScript::Item item) {
-    switch (item.kind) {
-      case xrScript::POINTER:
-        found<PREFETCH>(reinterpret_cast<void **>(at + item.first));
-        break;
-      case xrScript::POINTERS:
-        xrScript::each_element(at + item.first, at + item.last, 4,
-                               [](uint8_t *a) { found<PREFETCH>(reinterpret_cast<void **>(a)); });
-        break;
-      case xrScript::RECORD: {
-        KRT_TD *td = item.type();
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_RECORD);
-        scan_nested<PREFETCH>(at + item.first, td->offsets);
-        break;
-      }
-      case xrScript::RECORDS: {
-        KRT_TD *td = item.type();
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_ARRAY);
-        xrScript::each_element(at + item.first, at + item.last, td->size,
-                               [td](uint8_t *r) { scan_nested<PREFETCH>(r, td->offsets); });
-        break;
-      }
-    }
-  });
+  xrScript::each_place(
+      reinterpret_cast<uint32_t>(base) - 4, script, KRT_ASSERT_SCRIPT_RECORD, KRT_ASSERT_SCRIPT_ARRAY,
+      [](void **slot) { found<PREFETCH>(slot); },
+      [](KRT_TD *td, uint8_t *r) { scan_nested<PREFETCH>(r, td->offsets); }, [](const xrScript::Item &) {});
 }
 
 template <bool PREFETCH>
