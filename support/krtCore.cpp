@@ -22,7 +22,7 @@ KRT_XSource *KRT_rtsSource = nullptr;
 KRT_XSource *KRT_assertSrc = nullptr;
 KRT_ModuleDesc *KRT_MODULES = nullptr;
 
-static const uint32_t null_offsets[1] = {1};  // an empty pointer-layout script
+static const uint32_t null_offsets[1] = {KRT_TAG_END};  // an empty pointer-layout script
 static KRT_TD null_td = {
     0, "", nullptr, nullptr, 0, 0, {&null_td}, nullptr, null_offsets,
     nullptr, nullptr, nullptr, &null_td, KRT_TD_MAGIC};

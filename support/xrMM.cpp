@@ -46,6 +46,7 @@ KRT_ObjHeader *krt::xrMM::alloc_run = nullptr;
 
 namespace {
 
+using krt::xrHeader::GRAIN;
 using krt::xrMMInline::HEADER;
 using krt::xrMMInline::NORMAL_MAX;
 using krt::xrMMInline::SMALL_MAX;
@@ -133,8 +134,8 @@ xrMM_Block *new_block(uint8_t c, uint32_t bytes) {
 // ---- Free runs of normal blocks: the counting tree says which sizes have
 // runs; a list per size holds them, linked through their first data words.
 
-KRT_ObjHeader *runs[2048];
-constexpr uint32_t INDEXED_MIN = SMALL_MAX + 8;  // smaller runs can hold no normal object
+KRT_ObjHeader *runs[KRT_DTREE_KEYS];  // one list per key of the counting tree
+constexpr uint32_t INDEXED_MIN = SMALL_MAX + GRAIN;  // smaller runs can hold no normal object
 
 inline KRT_ObjHeader *&run_next(KRT_ObjHeader *r) { return reinterpret_cast<KRT_ObjHeader **>(r + 1)[0]; }
 inline KRT_ObjHeader *&run_prev(KRT_ObjHeader *r) { return reinterpret_cast<KRT_ObjHeader **>(r + 1)[1]; }
@@ -166,10 +167,10 @@ __attribute__((noinline)) void collect() {
 // ---- The three kinds of object ----
 
 KRT_ObjHeader *alloc_small(uint32_t total) {
-  xrMM_Block *sentinel = &xrMM_f_blocks[total / 8];
+  xrMM_Block *sentinel = &xrMM_f_blocks[total / GRAIN];
   xrMM_Block *b = sentinel->next;
   if (b == sentinel) {
-    b = new_block(uint8_t(total / 8), xrMM_BLOCK_SIZE);
+    b = new_block(uint8_t(total / GRAIN), xrMM_BLOCK_SIZE);
     if (b == nullptr) return nullptr;
     push_front(sentinel, b);
   }
@@ -192,7 +193,7 @@ KRT_ObjHeader *alloc_normal(uint32_t total) {
   if (run != nullptr && krt::xrHeader::size_of(run) >= total) {
     krt::xrMM::alloc_run = nullptr;
     b = xrMM_blockOf(run);
-  } else if ((run = take_run(total / 8)) != nullptr) {
+  } else if ((run = take_run(total / GRAIN)) != nullptr) {
     b = xrMM_blockOf(run);
   } else {
     b = new_block(0, xrMM_BLOCK_SIZE);
@@ -232,7 +233,7 @@ xrMM_Block *xrMM_blockOf(const KRT_ObjHeader *h) {
 void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
   *header = nullptr;
   if (size > LARGEST_OBJECT) return;
-  const uint32_t total = (size + HEADER + 7) & ~7u;
+  const uint32_t total = krt::xrMMInline::total_of(size);
   if (budget_armed && total > xrMM_GCTHRESCNT && may_collect()) {
     collect();
     budget_armed = xrMM_GCTHRESCNT > total;
@@ -326,7 +327,7 @@ void xrMM_ReturnAllocRun(void) {
 void xrMM_foManager_add(KRT_ObjHeader *r) {
   const uint32_t size = krt::xrHeader::size_of(r);
   if (size < INDEXED_MIN) return;
-  const uint32_t key = size / 8;
+  const uint32_t key = size / GRAIN;
   run_prev(r) = nullptr;
   run_next(r) = runs[key];
   if (runs[key] != nullptr) run_prev(runs[key]) = r;
@@ -337,7 +338,7 @@ void xrMM_foManager_add(KRT_ObjHeader *r) {
 void xrMM_foManager_del(KRT_ObjHeader *r) {
   const uint32_t size = krt::xrHeader::size_of(r);
   if (size < INDEXED_MIN) return;
-  const uint32_t key = size / 8;
+  const uint32_t key = size / GRAIN;
   if (run_prev(r) != nullptr) run_next(run_prev(r)) = run_next(r);
   else runs[key] = run_next(r);
   if (run_next(r) != nullptr) run_prev(run_next(r)) = run_prev(r);

@@ -64,7 +64,7 @@ extern "C" {
 const KRT_LONGCOMPLEX MathCL_i = {0.0, 1.0};
 const KRT_LONGCOMPLEX MathCL_zero = {0.0, 0.0};
 
-const uint32_t MathCL_offs[1] = {1};  // TAG_END: no global pointers
+const uint32_t MathCL_offs[1] = {KRT_TAG_END};  // no global pointers
 void *MathCL_cmds[1] = {nullptr};
 void *MathCL_cnms[1] = {nullptr};
 KRT_ModuleDesc MathCL_desc = {nullptr, nullptr, "MathCL", MathCL_offs, MathCL_cmds, MathCL_cnms, nullptr};

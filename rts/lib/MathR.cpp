@@ -57,7 +57,7 @@ ext sign_of(float x) { return signbit(x) ? -1.0L : 1.0L; }
 
 extern "C" {
 
-const uint32_t MathR_offs[1] = {1};  // TAG_END: no global pointers
+const uint32_t MathR_offs[1] = {KRT_TAG_END};  // no global pointers
 void *MathR_cmds[1] = {nullptr};
 void *MathR_cnms[1] = {nullptr};
 KRT_ModuleDesc MathR_desc = {nullptr, nullptr, "MathR", MathR_offs, MathR_cmds, MathR_cnms, nullptr};

@@ -33,7 +33,7 @@ void release(const char *copy) { KRT_PFREE(const_cast<char *>(copy)); }
 
 extern "C" {
 
-const uint32_t O2Strings_offs[1] = {1};  // TAG_END: no global pointers
+const uint32_t O2Strings_offs[1] = {KRT_TAG_END};  // no global pointers
 void *O2Strings_cmds[1] = {nullptr};
 void *O2Strings_cnms[1] = {nullptr};
 KRT_ModuleDesc O2Strings_desc = {nullptr,        nullptr,        "O2Strings", O2Strings_offs,

@@ -26,8 +26,14 @@ extern KRT_ObjHeader *alloc_run;
 namespace krt::xrMMInline {
 
 constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
-constexpr uint32_t SMALL_MAX = 8 * xrMM_SMALL_CLASSES;  // header included
+constexpr uint32_t SMALL_MAX = xrHeader::GRAIN * xrMM_SMALL_CLASSES;  // header included
 constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
+
+// The bytes an object of `size` data bytes takes: header and data, rounded
+// up to the grain. Callers bound `size` first, so nothing wraps.
+constexpr uint32_t total_of(uint32_t size) {
+  return (size + HEADER + xrHeader::GRAIN - 1) & ~(xrHeader::GRAIN - 1);
+}
 
 // Whether small block b has no slot of `slot` bytes left: no free slot, and
 // no room past the frontier.
@@ -91,12 +97,12 @@ inline void zero_data(KRT_ObjHeader *h, uint32_t total) {
 // changed.
 inline KRT_ObjHeader *common_case(uint32_t size, bool typed) {
   if (size > NORMAL_MAX - HEADER) return nullptr;
-  const uint32_t total = (size + HEADER + 7) & ~7u;
+  const uint32_t total = total_of(size);
   // A budget that the object would overdraw may start a collection.
   if (total > xrMM_GCTHRESCNT) return nullptr;
   KRT_ObjHeader *h;
   if (total <= SMALL_MAX) {
-    xrMM_Block *sentinel = &xrMM_f_blocks[total / 8];
+    xrMM_Block *sentinel = &xrMM_f_blocks[total / xrHeader::GRAIN];
     xrMM_Block *b = sentinel->next;
     if (b == sentinel) return nullptr;
     h = take_slot(b, total);

@@ -94,7 +94,7 @@ namespace krt::xrO2MM {
 static void FinalOne(FinalNode *node) {
   KRT_XHandler h;
   KRT_XInitHandler(&h);
-  if (_setjmp(h.jump_buffer) != 2) {
+  if (_setjmp(h.jump_buffer) != KRT_XJUMP_RAISED) {
     node->proc(node->obj);
     KRT_XOFF();
   }
@@ -112,7 +112,7 @@ void FinalAll() {
   }
 }
 
-static const uint32_t dyn_offs[2] = {4, 1};  // one traced pointer at offset 0
+static const uint32_t dyn_offs[2] = {4, KRT_TAG_END};  // one traced pointer at offset 0
 
 void init_dynarrs() {
   for (uint32_t i = 0; i < 8; i++) {

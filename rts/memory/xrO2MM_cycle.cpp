@@ -46,6 +46,11 @@ struct Anchors {
   }
 };
 
+// How the anchor trace names each kind of script item.
+constexpr const char *ANCHOR_KINDS[] = {"POINTER", "ARRAY OF POINTERs", "RECORD ", "ARRAY OF RECORDs"};
+static_assert(xrScript::POINTER == 0 && xrScript::POINTERS == 1 && xrScript::RECORD == 2 &&
+              xrScript::RECORDS == 3, "ANCHOR_KINDS follows the kinds");
+
 void MarkModules() {
   if (xrMM_anchorTracing)
     print_line("\\n*********************** GC ANCHORS TRACE ***********************\\n", nullptr, 0);
@@ -53,36 +58,12 @@ void MarkModules() {
     Anchors trace{m, false};
     if (m->offs == nullptr) continue;
     // A module's script holds the addresses of its globals.
-    xrScript::each_item(m->offs, [&trace](const xrScript::Item &item) {
-      uint8_t *first = reinterpret_cast<uint8_t *>(item.first);
-      uint8_t *last = reinterpret_cast<uint8_t *>(item.last);
-      switch (item.kind) {
-        case xrScript::POINTER:
-          AppendObject(reinterpret_cast<void **>(first));
-          trace.weigh("POINTER", first);
-          break;
-        case xrScript::POINTERS:
-          xrScript::each_element(first, last, 4,
-                                 [](uint8_t *v) { AppendObject(reinterpret_cast<void **>(v)); });
-          trace.weigh("ARRAY OF POINTERs", first);
-          break;
-        case xrScript::RECORD: {
-          KRT_TD *td = item.type();
-          if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_RECORD);
-          ScanRecord(first, td->offsets);
-          trace.weigh("RECORD ", first);
-          break;
-        }
-        case xrScript::RECORDS: {
-          KRT_TD *td = item.type();
-          if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GLOBALS_ARRAY);
-          xrScript::each_element(first, last, td->size,
-                                 [td](uint8_t *r) { ScanRecord(r, td->offsets); });
-          trace.weigh("ARRAY OF RECORDs", first);
-          break;
-        }
-      }
-    });
+    xrScript::each_place(
+        0, m->offs, KRT_ASSERT_GLOBALS_RECORD, KRT_ASSERT_GLOBALS_ARRAY, [](void **slot) { AppendObject(slot); },
+        [](KRT_TD *td, uint8_t *r) { ScanRecord(r, td->offsets); },
+        [&trace](const xrScript::Item &item) {
+          trace.weigh(ANCHOR_KINDS[item.kind], reinterpret_cast<void *>(item.first));
+        });
   }
 }
 

@@ -53,7 +53,7 @@ void DefragSort(xrMM_Block *head) {
 }
 
 void Defragment(xrMM_Block *head) {
-  const uint32_t slot = 8u * head->size_class;
+  const uint32_t slot = GRAIN * head->size_class;
   xrMM_Block *dest = head->next, *src = head->prev;
   if (dest == head || dest == src || src->unmovable) return;
   for (;;) {

@@ -108,31 +108,10 @@ void scan_nested(uint8_t *base, const uint32_t *script);
 // count from the word before the record.
 template <bool PREFETCH>
 __attribute__((always_inline)) inline void scan_record(uint8_t *base, const uint32_t *script) {
-  uint8_t *const at = base - 4;
-  xrScript::each_item(script, [at](xrScript::Item item) {
-    switch (item.kind) {
-      case xrScript::POINTER:
-        found<PREFETCH>(reinterpret_cast<void **>(at + item.first));
-        break;
-      case xrScript::POINTERS:
-        xrScript::each_element(at + item.first, at + item.last, 4,
-                               [](uint8_t *a) { found<PREFETCH>(reinterpret_cast<void **>(a)); });
-        break;
-      case xrScript::RECORD: {
-        KRT_TD *td = item.type();
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_RECORD);
-        scan_nested<PREFETCH>(at + item.first, td->offsets);
-        break;
-      }
-      case xrScript::RECORDS: {
-        KRT_TD *td = item.type();
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_SCRIPT_ARRAY);
-        xrScript::each_element(at + item.first, at + item.last, td->size,
-                               [td](uint8_t *r) { scan_nested<PREFETCH>(r, td->offsets); });
-        break;
-      }
-    }
-  });
+  xrScript::each_place(
+      reinterpret_cast<uint32_t>(base) - 4, script, KRT_ASSERT_SCRIPT_RECORD, KRT_ASSERT_SCRIPT_ARRAY,
+      [](void **slot) { found<PREFETCH>(slot); },
+      [](KRT_TD *td, uint8_t *r) { scan_nested<PREFETCH>(r, td->offsets); }, [](const xrScript::Item &) {});
 }
 
 template <bool PREFETCH>
@@ -147,7 +126,7 @@ __attribute__((always_inline)) inline void mark_object(KRT_ObjHeader *h, KRT_TD 
   if (counting) weight += size_of(h);
   if (td->size == 0) return;
   // Most objects hold one record: no division for them.
-  const uint32_t data = size - 8;
+  const uint32_t data = size - sizeof(KRT_ObjHeader);
   const uint32_t n = data < td->size ? 0 : data < 2 * td->size ? 1 : data / td->size;
   uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
   for (uint32_t i = 0; i < n; i++, element += td->size) scan_record<PREFETCH>(element, td->offsets);
@@ -238,7 +217,7 @@ inline void reclaim(uint32_t size) {
 // The block's counts are gathered in locals and stored once: stores through
 // the headers would otherwise force every count back to memory.
 void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
-  const uint32_t slot = 8 * c;
+  const uint32_t slot = GRAIN * c;
   b->unmovable = 0;
   uint32_t used = 0, freed_bytes = 0, freed = 0;
   KRT_ObjHeader *free_list = b->free_list;

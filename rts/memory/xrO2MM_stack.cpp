@@ -102,7 +102,7 @@ void CheckPtrs(uint32_t *cand, int n) {
   int i = 0;
   while (b != nullptr && i < n) {
     if (b->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(first_block ? KRT_ASSERT_SCAN_FIRST_BLOCK : KRT_ASSERT_SCAN_LATER_BLOCK);
-    const uint8_t *start = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b)) + 8;
+    const uint8_t *start = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b) + 1);
     const uint8_t *end = (b->size_class == 0 || b->size_class == xrMM_LARGE_CLASS)
                              ? xrMM_getLastBlockAdr1(b)
                              : b->frontier;
@@ -115,7 +115,7 @@ void CheckPtrs(uint32_t *cand, int n) {
       if (b->size_class == xrMM_LARGE_CLASS) {
         h = xrMM_getFirstBlockAdr(b);
       } else if (b->size_class != 0) {
-        const uint32_t slot = 8u * b->size_class;
+        const uint32_t slot = GRAIN * b->size_class;
         while (walk + slot <= w) walk += slot;
         h = reinterpret_cast<KRT_ObjHeader *>(walk);
       } else {

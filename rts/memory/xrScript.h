@@ -1,10 +1,12 @@
 // The one reader of pointer-layout scripts (their grammar is beside the
 // KRT_TAG_* values). Marking, the module roots, the fixing-up of registered
 // scripts and their copying all step through a script with `each_item`, so
-// the grammar is decoded here only.
+// the grammar is decoded here only; `each_place` is the one reading of the
+// four kinds of item as places in memory.
 #pragma once
 
 #include "krt_heap.h"
+#include "krt_rts.h"
 
 namespace krt::xrScript {
 
@@ -61,6 +63,42 @@ inline void each_element(uint8_t *first, uint8_t *last, uint32_t size, F &&visit
     visit(a);
     if (size == 0) break;
   }
+}
+
+// Every place `s` names, with its positions counted from `base` (0 for a
+// module's script, which holds addresses): `pointer(slot)` for each pointer
+// slot, `record(td, at)` for each record once its descriptor is checked (a
+// bad one stops with assertion `bad_record`, or `bad_array` in an array of
+// records), and `done(item)` after each item. Marking and the module roots
+// both take their places from here.
+template <typename P, typename R, typename D>
+__attribute__((always_inline)) inline void each_place(uint32_t base, const uint32_t *s, int32_t bad_record,
+                                                      int32_t bad_array, P &&pointer, R &&record, D &&done) {
+  each_item(s, [&](const Item &item) {
+    uint8_t *const first = reinterpret_cast<uint8_t *>(base + item.first);
+    uint8_t *const last = reinterpret_cast<uint8_t *>(base + item.last);
+    switch (item.kind) {
+      case POINTER:
+        pointer(reinterpret_cast<void **>(first));
+        break;
+      case POINTERS:
+        each_element(first, last, 4, [&pointer](uint8_t *a) { pointer(reinterpret_cast<void **>(a)); });
+        break;
+      case RECORD: {
+        KRT_TD *td = item.type();
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(bad_record);
+        record(td, first);
+        break;
+      }
+      case RECORDS: {
+        KRT_TD *td = item.type();
+        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(bad_array);
+        each_element(first, last, td->size, [&record, td](uint8_t *r) { record(td, r); });
+        break;
+      }
+    }
+    done(item);
+  });
 }
 
 }  // namespace krt::xrScript

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "heap_check.h"
+#include "heap_settings.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
 #include "script.h"
@@ -392,14 +393,21 @@ class Stress {
   }
   static bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
 
-  // A collection cycle, and the heap checked against the model.
-  void collect(bool with_defrag, bool gcauto) {
+  // What the model says of the coming collection: the objects reachable
+  // from its roots, the pending finalisers that are due, and what those keep
+  // alive. Without a stack scan nothing is held on a stack.
+  struct Prediction {
+    std::vector<void *> held_before = std::vector<void *>(HELD);
+    IdSet live, resurrected;
+    std::vector<int32_t> due;
+  };
+  Prediction predict(bool gcauto) {
+    Prediction p;
     std::vector<int32_t> root_list(std::begin(root_ids), std::end(root_ids));
-    std::vector<void *> held_before(HELD);
     if (gcauto) {
       for (int i = 0; i < HELD; i++) {
         root_list.push_back(held_ids[i]);
-        held_before[i] = held_view[i];
+        p.held_before[i] = held_view[i];
       }
     } else {
       for (int i = 0; i < HELD; i++) {
@@ -410,31 +418,30 @@ class Stress {
     objs.each([&](int32_t id, Obj &o) {
       if (o.keep) root_list.push_back(id);
     });
-    IdSet live;
-    reach(live, root_list);
+    reach(p.live, root_list);
     // Pending finalisers whose objects are unreachable run now, oldest first.
-    std::vector<int32_t> due;
     for (int32_t id : fin_order) {
-      if (!live.count(id)) due.push_back(id);
+      if (!p.live.count(id)) p.due.push_back(id);
     }
-    IdSet resurrected;
-    reach(resurrected, due);
+    reach(p.resurrected, p.due);
+    return p;
+  }
 
-    ASSERT_EQ(check_heap(), "") << "before the collection";
+  // The collection itself, from no candidates of the program's own.
+  void run_collection(bool with_defrag, bool gcauto) {
     for (int i = 0; i < cand_count; i++) cands[i] = nullptr;
     cand_count = 0;
     xrMM_GCAUTO = gcauto;
     xrMM_DoDefrag = with_defrag;
     finalised.clear();
     KRT_COLLECTOR_PROC();
-    xrMM_GCAUTO = 1;
+    xrMM_GCAUTO = 1;  // the steps between collections run with it, as a program does
     ASSERT_FALSE(xrMM_DoDefrag);
-    const HeapView after;
-    ASSERT_EQ(after.problem(), "") << "after the collection";
-    view = &after;
+  }
 
-    // Finalisers: the due ones (a conservative scan may keep some alive a
-    // while longer), each once, oldest registration first.
+  // Finalisers: the due ones (a conservative scan may keep some alive a
+  // while longer), each once, oldest registration first.
+  void check_finalisers(const std::vector<int32_t> &due, bool gcauto) {
     std::vector<int32_t> expected_order;
     for (int32_t id : due) {
       if (std::find(finalised.begin(), finalised.end(), id) != finalised.end()) expected_order.push_back(id);
@@ -448,8 +455,10 @@ class Stress {
       objs.at(id).fin = false;
       fin_order.erase(std::find(fin_order.begin(), fin_order.end(), id));
     }
+  }
 
-    // Everything reachable is there, intact, at its current copy.
+  // Everything reachable is there, intact, at its current copy.
+  void check_reachable(const std::vector<void *> &held_before, bool gcauto) {
     IdSet checked;
     for (int i = 0; i < ROOTS; i++) {
       if (root_ids[i] == 0) {
@@ -474,14 +483,20 @@ class Stress {
         if (HasFatalFailure()) return;
       }
     }
+  }
 
-    // The counters follow the live set exactly when no stack is scanned.
-    uint64_t bytes = 0, count = 0;
-    // What a finaliser run keeps alive lives until the next collection: in
-    // a cycle with defragmentation, the second one of the same cycle.
-    IdSet survivors = live;
+  // What a finaliser run keeps alive lives until the next collection: in a
+  // cycle with defragmentation, the second one of the same cycle.
+  static IdSet survivors_of(const Prediction &p, bool with_defrag) {
+    IdSet survivors = p.live;
     if (!with_defrag)
-      for (int32_t id : resurrected) survivors.insert(id);
+      for (int32_t id : p.resurrected) survivors.insert(id);
+    return survivors;
+  }
+
+  // The counters follow the live set exactly when no stack is scanned.
+  void check_counters(const IdSet &survivors, bool with_defrag, bool gcauto) {
+    uint64_t bytes = 0, count = 0;
     for (int32_t id : survivors) {
       bytes += objs.at(id).bytes;
       count += objects_of(objs.at(id).kind);
@@ -499,9 +514,11 @@ class Stress {
     } else {
       EXPECT_GE(KRT_objects - baseline_objects, count);
     }
+  }
 
-    // The program keeps using only what is live. Without a stack scan the
-    // heap holds exactly the survivors; otherwise anything may linger.
+  // The program keeps using only what is live. Without a stack scan the
+  // heap holds exactly the survivors; otherwise anything may linger.
+  void keep_using_the_live(const IdSet &live, const IdSet &survivors, bool gcauto) {
     usable.assign(live.begin(), live.end());
     for (int32_t id : usable) cands[cand_count++] = objs.at(id).addr;
     if (!gcauto) {
@@ -511,6 +528,24 @@ class Stress {
       });
       for (int32_t id : gone) objs.erase(id);
     }
+  }
+
+  // A collection cycle, and the heap checked against the model.
+  void collect(bool with_defrag, bool gcauto) {
+    const Prediction p = predict(gcauto);
+    ASSERT_EQ(check_heap(), "") << "before the collection";
+    run_collection(with_defrag, gcauto);
+    if (HasFatalFailure()) return;
+    const HeapView after;
+    ASSERT_EQ(after.problem(), "") << "after the collection";
+    view = &after;
+    check_finalisers(p.due, gcauto);
+    if (HasFatalFailure()) return;
+    check_reachable(p.held_before, gcauto);
+    if (HasFatalFailure()) return;
+    const IdSet survivors = survivors_of(p, with_defrag);
+    check_counters(survivors, with_defrag, gcauto);
+    keep_using_the_live(p.live, survivors, gcauto);
     view = nullptr;
   }
 };
@@ -525,21 +560,21 @@ uint32_t measure_node_bytes() {
   KRT_DESTRUCTOR(obj, no_finaliser);
   const uint32_t node = KRT_usedmem - used;
   obj = nullptr;
-  xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();  // runs the finaliser
-  KRT_COLLECTOR_PROC();  // reclaims the object and the node
-  xrMM_GCAUTO = 1;
+  collect_without_stack_scan();  // runs the finaliser
+  collect_without_stack_scan();  // reclaims the object and the node
   return node;
 }
 
-TEST(Collector, RandomisedMutatorAgainstShadowModel) {
+// The settings live in the fixture, off the stack, where the collections'
+// conservative scan would read them.
+class Collector : public HeapSettingsTest {};
+
+TEST_F(Collector, RandomisedMutatorAgainstShadowModel) {
   register_types();
   hand_slot = -1;
   COROUTINES_NEWCOROUTINE(holder_body, holder_space, sizeof holder_space, &holder, 0);
   COROUTINES_TRANSFER(&mutator, holder);
-  xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();
-  xrMM_GCAUTO = 1;
+  collect_without_stack_scan();
   // Only the program's own collections run, so that each can be checked.
   xrMM_FloatingHeaplimit = 0;
   KRT_maxmem = 0x40000000;
@@ -578,10 +613,8 @@ TEST(Collector, RandomisedMutatorAgainstShadowModel) {
   for (void *&r : roots) r = nullptr;
   for (int i = 0; i < cand_count; i++) cands[i] = nullptr;
   cand_count = 0;
-  xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();
-  KRT_COLLECTOR_PROC();  // and what the first one's finalisers kept alive
-  xrMM_GCAUTO = 1;
+  collect_without_stack_scan();
+  collect_without_stack_scan();  // and what the first one's finalisers kept alive
   EXPECT_EQ(check_heap(), "");
 }
 

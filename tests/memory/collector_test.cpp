@@ -12,6 +12,7 @@
 #include "child.h"
 #include "catch_trap.h"
 #include "heap_check.h"
+#include "heap_settings.h"
 #include "script.h"
 #include "type_desc.h"
 
@@ -45,7 +46,7 @@ Node *new_node(int32_t value, Node *next = nullptr) {
   return n;
 }
 
-class CollectorCases : public ::testing::Test {
+class CollectorCases : public HeapSettingsTest {
  protected:
   void SetUp() override {
     setup();
@@ -53,7 +54,6 @@ class CollectorCases : public ::testing::Test {
   }
   void TearDown() override {
     for (auto &g : globals) g = nullptr;
-    xrMM_GCAUTO = 1;
   }
 };
 
@@ -61,7 +61,6 @@ __attribute__((noinline)) bool survives_in_local(KRT_BOOLEAN gcauto) {
   Node *volatile local = new_node(1);
   xrMM_GCAUTO = gcauto;
   KRT_COLLECTOR_PROC();
-  xrMM_GCAUTO = 1;
   EXPECT_EQ(check_heap(), "");
   return heap_holds(local);
 }
@@ -195,7 +194,6 @@ KRT_TD Plain_td;  // typed, without pointers: its data may hold anything
 // zero, though the slots it takes were filled by the objects before.
 TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
   make_type_desc(Plain_td, "Plain", 8, plain_script.data());
-  const uint32_t threshold = KRT_threshold, budget = xrMM_GCTHRESCNT;
   real_collector = xrMM_COLLECTOR;
   xrMM_COLLECTOR = counting_collector;
   KRT_threshold = KRT_busymem + (16u << 20);
@@ -240,9 +238,6 @@ TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
   for (void *s : storage) KRT_DEALLOCATE(&s);
   KRT_COLLECTOR_PROC();
   EXPECT_EQ(check_heap(), "");
-  xrMM_COLLECTOR = real_collector;
-  KRT_threshold = threshold;
-  xrMM_GCTHRESCNT = budget;
 }
 
 TEST(CollectorPrograms, HeapLimitHasAFloor) {

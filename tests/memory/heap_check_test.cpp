@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "heap_check.h"
+#include "heap_settings.h"
 #include "krt_services.h"
 #include "script.h"
 #include "type_desc.h"
@@ -104,9 +105,7 @@ TEST(HeapCheck, AnswersWhereAnObjectIs) {
   for (void **p : {&small, &normal, &large}) {
     void *was = *p;
     KRT_DISPOSE(p);
-    xrMM_GCAUTO = 0;
-    KRT_COLLECTOR_PROC();
-    xrMM_GCAUTO = 1;
+    collect_without_stack_scan();
     EXPECT_FALSE(heap_holds(was));
   }
   EXPECT_EQ(check_heap(), "");

@@ -11,6 +11,7 @@
 #include "child.h"
 #include "catch_trap.h"
 #include "heap_check.h"
+#include "heap_settings.h"
 #include "script.h"
 #include "type_desc.h"
 
@@ -24,7 +25,7 @@ void make_td(KRT_TD &t, const char *name, uint32_t size, KRT_TD *parent) {
 
 KRT_TD Shape, Circle, Disc, Other;
 
-class Heap : public ::testing::Test {
+class Heap : public HeapSettingsTest {
  protected:
   static void SetUpTestSuite() {
     make_td(Shape, "Shape", 8, nullptr);
@@ -126,8 +127,6 @@ bool in_list(xrMM_Block *sentinel, xrMM_Block *b) {
 // slot, and whether the last object is a record or storage, the block then
 // leaves the list of blocks with room.
 TEST_F(Heap, BlockFilledToItsEndMovesToTheFullList) {
-  const uint32_t budget = xrMM_GCTHRESCNT;
-  const KRT_BOOLEAN gcauto = xrMM_GCAUTO;
   xrMM_GCTHRESCNT = 0xFFFFFFFFu;
   xrMM_GCAUTO = 0;
   constexpr uint32_t SLOT = 16, SLOTS = xrMM_BLOCK_USABLE / SLOT, CLASS = SLOT / 8;
@@ -180,8 +179,6 @@ TEST_F(Heap, BlockFilledToItsEndMovesToTheFullList) {
   EXPECT_NE(xrMM_blockOf(header(q)), b) << "a full block serves nothing";
   for (void *s : storage) KRT_DEALLOCATE(&s);
   EXPECT_EQ(check_heap(), "");
-  xrMM_GCTHRESCNT = budget;
-  xrMM_GCAUTO = gcauto;
 }
 
 struct GuardCase {
@@ -409,9 +406,7 @@ TEST(Storage, RandomisedAgainstModel) {
   std::vector<Live> live;
   // What earlier tests left unreachable goes now, not in a collection the
   // budget starts halfway.
-  xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();
-  xrMM_GCAUTO = 1;
+  collect_without_stack_scan();
   const uint32_t used0 = KRT_usedmem, objects0 = KRT_objects;
   uint64_t model_used = 0;
   auto total = [](uint32_t size) { return (size + 15) & ~7u; };

@@ -15,6 +15,7 @@
 #include "krt_memory.h"
 #include "krt_services.h"
 #include "heap_check.h"
+#include "heap_settings.h"
 #include "script.h"
 #include "type_desc.h"
 
@@ -37,27 +38,13 @@ void *alloc(LocalHeap_Heap h, uint32_t size) {
   return p;
 }
 
-// Settings the tests change, restored after each.
-class LocalHeapTest : public ::testing::Test {
+// The heap limit is fixed: a test that sets it gets that limit.
+class LocalHeapTest : public HeapSettingsTest {
  protected:
   void SetUp() override {
     LocalHeap_BEGIN();
-    maxmem = KRT_maxmem;
-    gcauto = xrMM_GCAUTO;
-    collector = xrMM_COLLECTOR;
-    floating = xrMM_FloatingHeaplimit;
     xrMM_FloatingHeaplimit = 0;
   }
-  void TearDown() override {
-    KRT_maxmem = maxmem;
-    xrMM_GCAUTO = gcauto;
-    xrMM_COLLECTOR = collector;
-    xrMM_FloatingHeaplimit = floating;
-    xrMM_DoDefrag = 0;
-  }
-  uint32_t maxmem;
-  KRT_BOOLEAN gcauto, floating;
-  KRT_PROC collector;
 };
 
 TEST_F(LocalHeapTest, CreateTakesOneBlockAndDestroyGivesEverythingBack) {
@@ -187,7 +174,7 @@ TEST_F(LocalHeapTest, SplittingServesFromLargerFreePiecesUntilANewBlockIsTaken) 
   EXPECT_TRUE(h->split);
   EXPECT_EQ(h->free_lists[5], static_cast<uint32_t *>(p10) + 5);
   // With split set, a free piece is looked for before a block.
-  KRT_maxmem = maxmem;
+  KRT_maxmem = saved_settings.maxmem;
   const uint32_t busy = KRT_busylheap;
   p = static_cast<uint32_t *>(alloc(h, 30 * 4));
   EXPECT_EQ(p, p100);
@@ -227,7 +214,6 @@ TEST_F(LocalHeapTest, AtTheLimitThreeAttemptsCollectOnlyWithAutomaticCollection)
     EXPECT_EQ(KRT_busymem, busy);
     EXPECT_EQ(KRT_usedlheap, used + 40);
   }
-  KRT_maxmem = maxmem;
   LocalHeap_Heap none = reinterpret_cast<LocalHeap_Heap>(1);
   const uint32_t busy = KRT_busymem, lheap = KRT_busylheap;
   KRT_maxmem = KRT_busymem;
@@ -236,7 +222,6 @@ TEST_F(LocalHeapTest, AtTheLimitThreeAttemptsCollectOnlyWithAutomaticCollection)
   EXPECT_EQ(none, nullptr) << "no block: no heap, nothing counted";
   EXPECT_EQ(KRT_busymem, busy);
   EXPECT_EQ(KRT_busylheap, lheap);
-  KRT_maxmem = maxmem;
   LocalHeap_Destroy(h);
 }
 

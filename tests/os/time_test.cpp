@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "capture.h"
 #include "child.h"
@@ -180,9 +183,39 @@ TEST(ProcessServices, ExecReplacesTheProgram) {
   EXPECT_EQ(out.finish(), "3 [exit] [7]\n");
 }
 
+// Files have no text or binary modes here: whatever modes are set, the
+// descriptor keeps its flags and mode, and what is written reads back
+// byte for byte.
 TEST(ProcessServices, FileModesHaveNoEffect) {
-  KRT_SetFileModes(stdout, 0xFFFFFFFF);
-  SUCCEED();
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  struct Seen {
+    int flags, fd_flags;
+    mode_t mode;
+  };
+  auto seen = [](FILE *s) {
+    struct stat st;
+    EXPECT_EQ(fstat(fileno(s), &st), 0);
+    return Seen{fcntl(fileno(s), F_GETFL), fcntl(fileno(s), F_GETFD), st.st_mode};
+  };
+  const Seen out = seen(stdout), file = seen(f);
+  for (uint32_t modes : {0u, 1u, 2u, 0x8000u, 0xFFFFFFFFu}) {
+    KRT_SetFileModes(f, modes);
+    KRT_SetFileModes(stdout, modes);
+  }
+  for (const auto &[s, was] : {std::pair{stdout, out}, std::pair{f, file}}) {
+    const Seen now = seen(s);
+    EXPECT_EQ(now.flags, was.flags);
+    EXPECT_EQ(now.fd_flags, was.fd_flags);
+    EXPECT_EQ(now.mode, was.mode);
+  }
+  const char text[] = "line\r\nline\n\x1a\0end";
+  ASSERT_EQ(fwrite(text, 1, sizeof text, f), sizeof text);
+  rewind(f);
+  char back[sizeof text + 1] = {};
+  EXPECT_EQ(fread(back, 1, sizeof back, f), sizeof text);
+  EXPECT_EQ(memcmp(back, text, sizeof text), 0);
+  fclose(f);
 }
 
 // The clock past 2038 (answered by the program itself): the calendar time

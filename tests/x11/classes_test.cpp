@@ -655,10 +655,22 @@ TEST(Predicates, HasCascadeMatchesTheMacros) {
   EXPECT_TRUE(raises_nil([] { (void)(CBG_HasCascade)(nullptr); }));
 }
 
+// Every importer enters the module's body; the module has no state a
+// program sees, so entering it again registers, allocates and changes
+// nothing, and the predicates answer as before.
 TEST(Predicates, BeginRunsOnce) {
+  Widget cb = widgets().cascade_button, cbg = widgets().cascade_button_gadget;
+  const KRT_BOOLEAN cascade = (CB_HasCascade)(cb), cascade_gadget = (CBG_HasCascade)(cbg);
+  mac_XmAllP_BEGIN();
+  const KRT_ModuleDesc *modules = KRT_MODULES;
+  const uint32_t objects = KRT_objects, used = KRT_usedmem;
   mac_XmAllP_BEGIN();
   mac_XmAllP_BEGIN();
-  SUCCEED();
+  EXPECT_EQ(KRT_MODULES, modules);
+  EXPECT_EQ(KRT_objects, objects);
+  EXPECT_EQ(KRT_usedmem, used);
+  EXPECT_EQ((CB_HasCascade)(cb), cascade);
+  EXPECT_EQ((CBG_HasCascade)(cbg), cascade_gadget);
 }
 
 // A Motif program linked with the library runs normally, and its own calls
