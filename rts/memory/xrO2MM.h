@@ -7,6 +7,7 @@
 
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "core/krtInvariant.h"
 #include "xrObjHeader.h"
 
 namespace krt::xrO2MM {
@@ -30,12 +31,7 @@ inline uint32_t object_size(const KRT_ObjHeader *h) {
 // A heap invariant that a walk relies on. Builds made for finding faults
 // (without NDEBUG: Debug and the sanitizer builds) stop the program with
 // the place when it does not hold; release builds end the walk, as before.
-#if !defined(NDEBUG)
-[[noreturn]] void invariant_failed(const char *what, const char *file, int line);
-#define XRO2MM_INVARIANT(cond) ((cond) ? (void)0 : krt::xrO2MM::invariant_failed(#cond, __FILE__, __LINE__))
-#else
-#define XRO2MM_INVARIANT(cond) ((void)0)
-#endif
+#define XRO2MM_INVARIANT(cond) KRT_INVARIANT("heap", cond)
 
 // ---- Marking and sweeping ----
 void empty_queue();

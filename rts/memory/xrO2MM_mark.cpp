@@ -5,21 +5,9 @@
 // normal blocks and gives empty blocks back.
 #include "xrO2MM.h"
 #include "xrScript.h"
-#include "../core/krtCpu.h"
-
-#include <stdio.h>
-#include <stdlib.h>
+#include "core/krtCpu.h"
 
 namespace krt::xrO2MM {
-
-#if !defined(NDEBUG)
-// A broken heap cannot be trusted to report through the exception machinery:
-// a fixed message on the error stream, then the end.
-void invariant_failed(const char *what, const char *file, int line) {
-  fprintf(stderr, "heap invariant broken at %s:%d: %s\n", file, line, what);
-  abort();
-}
-#endif
 
 namespace {
 KRT_TD *marked = nullptr;  // descriptors with objects waiting, linked through gc_next
