@@ -20,12 +20,20 @@
 # the part in. (KRT_AUTO_<option> remembers the value chosen here; a value
 # that differs from it was set by the user.)
 
-# krt_optional(OPTION DOC text WHAT text AVAILABLE var [MISSING text...])
+# krt_optional(OPTION DOC text WHAT text [AVAILABLE var] [MISSING text...])
 # decides OPTION; AVAILABLE names a variable that is true when the part can
-# be built, MISSING says what is missing and how to get it when not.
+# be built (without it, the part can be built when nothing is MISSING),
+# MISSING says what is missing and how to get it when not.
 function(krt_optional option)
   cmake_parse_arguments(PARSE_ARGV 1 O "" "DOC;WHAT;AVAILABLE" "MISSING")
   string(JOIN "; " missing ${O_MISSING})
+  if(NOT O_AVAILABLE)
+    set(O_AVAILABLE krt_nothing_missing)
+    set(krt_nothing_missing TRUE)
+    if(O_MISSING)
+      set(krt_nothing_missing FALSE)
+    endif()
+  endif()
   set(auto KRT_AUTO_${option})
   if(NOT DEFINED CACHE{${option}}
      OR (DEFINED CACHE{${auto}} AND "$CACHE{${option}}" STREQUAL "$CACHE{${auto}}"))
@@ -90,13 +98,9 @@ elseif(NOT krt_fuzzers_missing)
          "${KRT_CLANGXX} cannot link an i386 fuzzer (install libclang-rt-14-dev)")
   endif()
 endif()
-set(krt_fuzzers_available TRUE)
-if(krt_fuzzers_missing)
-  set(krt_fuzzers_available FALSE)
-endif()
 krt_optional(KRT_BUILD_FUZZERS
   DOC "Build the fuzzers and run them as tests (needs the tests, and clang with libFuzzer for i386)"
-  WHAT "the fuzzers" AVAILABLE krt_fuzzers_available MISSING ${krt_fuzzers_missing})
+  WHAT "the fuzzers" MISSING ${krt_fuzzers_missing})
 
 # ---- x11macros: Motif and the X libraries (cmake/krtMotif.cmake) ----
 include(${CMAKE_CURRENT_LIST_DIR}/krtMotif.cmake)
@@ -117,13 +121,9 @@ endfunction()
 krt_mingw_tool(KRT_MINGW_GCC_i686 i686-w64-mingw32-gcc gcc-mingw-w64-i686)
 krt_mingw_tool(KRT_MINGW_GCC_x86_64 x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64)
 krt_mingw_tool(KRT_MINGW_OBJDUMP i686-w64-mingw32-objdump binutils-mingw-w64-i686)
-set(krt_windows_available TRUE)
-if(krt_windows_missing)
-  set(krt_windows_available FALSE)
-endif()
 krt_optional(KRT_BUILD_WINDOWS_SAMPLES
   DOC "Build the Windows samples (needs the mingw-w64 cross compilers for i686 and x86-64)"
-  WHAT "the Windows samples" AVAILABLE krt_windows_available MISSING ${krt_windows_missing})
+  WHAT "the Windows samples" MISSING ${krt_windows_missing})
 
 # ---- The benchmarks: Google Benchmark, and libgc for the peer collector ----
 set(krt_bench_missing "")
@@ -139,10 +139,6 @@ find_path(GC_INCLUDE_DIR gc.h)
 if(NOT GC_LIB OR NOT EXISTS "${GC_LIB}" OR NOT GC_INCLUDE_DIR)
   list(APPEND krt_bench_missing "libgc for i386 not found (install libgc-dev:i386)")
 endif()
-set(krt_bench_available TRUE)
-if(krt_bench_missing)
-  set(krt_bench_available FALSE)
-endif()
 krt_optional(KRT_BUILD_BENCHMARKS
   DOC "Build the benchmarks (needs Google Benchmark and libgc for i386; not with sanitizers)"
-  WHAT "the benchmarks" AVAILABLE krt_bench_available MISSING ${krt_bench_missing})
+  WHAT "the benchmarks" MISSING ${krt_bench_missing})
