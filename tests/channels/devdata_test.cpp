@@ -16,6 +16,7 @@
 
 #include "channel_util.h"
 #include "child.h"
+#include "invariant_report.h"
 #include "../os/os_util.h"
 
 namespace {
@@ -467,13 +468,7 @@ TEST(Program, AFullLookAheadStopsFaultFindingBuilds) {
   EXPECT_EQ(r.out, "not detected 8\n");
   EXPECT_EQ(r.status, 0);
 #else
-  // The first line is ours (an emulator may add its own after it).
-  const std::string line = r.out.substr(0, r.out.find('\n') + 1);
-  const std::string tail = ": d->aheadCount < xDevData_AHEAD_SIZE\n";
-  EXPECT_EQ(line.rfind("channel invariant broken at ", 0), 0u) << r.out;
-  ASSERT_GE(line.size(), tail.size()) << r.out;
-  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.out;
-  EXPECT_EQ(r.status, 128 + SIGABRT);
+  expect_invariant_report(r, "channel", "d->aheadCount < xDevData_AHEAD_SIZE");
 #endif
 }
 

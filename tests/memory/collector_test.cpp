@@ -13,6 +13,7 @@
 #include "catch_trap.h"
 #include "heap_check.h"
 #include "heap_settings.h"
+#include "invariant_report.h"
 #include "script.h"
 #include "type_desc.h"
 
@@ -280,13 +281,7 @@ TEST(CollectorPrograms, ABrokenHeaderStopsFaultFindingBuilds) {
   EXPECT_EQ(r.out, "not detected\n");
   EXPECT_EQ(r.status, 0);
 #else
-  // The first line is ours (an emulator may add its own after it).
-  const std::string line = r.out.substr(0, r.out.find('\n') + 1);
-  const std::string tail = ": size != 0\n";
-  EXPECT_EQ(line.rfind("heap invariant broken at ", 0), 0u) << r.out;
-  ASSERT_GE(line.size(), tail.size()) << r.out;
-  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.out;
-  EXPECT_EQ(r.status, 128 + SIGABRT);
+  expect_invariant_report(r, "heap", "size != 0");
 #endif
 }
 

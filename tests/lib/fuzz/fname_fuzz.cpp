@@ -1,7 +1,7 @@
 // libFuzzer target of xrFName: the input chooses the platform syntax, the
 // capacities of the three part arrays and the name, each array of exactly
 // its size. Parts must agree with the model.
-#include "../models.h"
+#include "lib/models.h"
 #include "fuzz_input.h"
 #include "krt_lib.h"
 

@@ -7,7 +7,7 @@
 //   a large array, ended by NUL, and nothing may be written outside.
 #include <vector>
 
-#include "../models.h"
+#include "lib/models.h"
 #include "fuzz_input.h"
 #include "krt_lib.h"
 

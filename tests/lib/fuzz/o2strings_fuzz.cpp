@@ -2,7 +2,7 @@
 // operation, the position and count, the capacities and the contents of a
 // source and a destination array, each of exactly its size. The result
 // must agree with the model.
-#include "../models.h"
+#include "lib/models.h"
 #include "fuzz_input.h"
 #include "krt_lib.h"
 

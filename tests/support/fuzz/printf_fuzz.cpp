@@ -7,8 +7,8 @@
 // printf_model.h says: the text cut to the capacity, a NUL, the old bytes.
 #include <vector>
 
-#include "../../lib/fuzz/fuzz_input.h"
-#include "../printf_model.h"
+#include "lib/fuzz/fuzz_input.h"
+#include "support/printf_model.h"
 #include "krt_iso.h"
 
 namespace {
