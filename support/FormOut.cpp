@@ -44,12 +44,16 @@ using krt::Directive;
 // The flags C's formatted output knows.
 constexpr char kFlags[] = "-+ #0";
 
+// Room for '%', five flags, two 32-bit numbers with a '.', a length letter,
+// the conversion and the NUL: no directive can be cut.
+using CFormat = char[48];
+
 // The C format of a directive, with the given conversion letters.
-void c_directive(char *out, const Directive &dir, const char *conversion) {
-  char width[16] = "", precision[16] = "";
+void c_directive(CFormat &out, const Directive &dir, const char *conversion) {
+  char width[12] = "", precision[12] = "";
   if (dir.width > 0) snprintf(width, sizeof width, "%u", unsigned(dir.width));
   if (dir.has_precision) snprintf(precision, sizeof precision, ".%u", unsigned(dir.precision));
-  snprintf(out, 32, "%%%s%s%s%s", dir.flags, width, precision, conversion);
+  snprintf(out, sizeof out, "%%%s%s%s%s", dir.flags, width, precision, conversion);
 }
 
 void pad(void *context, FormOut_WriteProc write, uint32_t count) {
@@ -93,7 +97,8 @@ void FormOut_format(void *context, FormOut_WriteProc write, const char *format,
       run = i;
       break;
     }
-    char c_format[32], piece[512];
+    CFormat c_format;
+    char piece[512];
     int length = -1;
     switch (dir.conversion) {
       case '%':

@@ -433,7 +433,9 @@ TEST(Storage, RandomisedAgainstModel) {
     }
     ASSERT_EQ(KRT_usedmem - used0, model_used);
     ASSERT_EQ(KRT_objects - objects0, live.size());
-    if (step % 1000 == 0) ASSERT_EQ(check_heap(), "") << "step " << step;
+    if (step % 1000 == 0) {
+      ASSERT_EQ(check_heap(), "") << "step " << step;
+    }
   }
   ASSERT_EQ(check_heap(), "");
   std::map<uintptr_t, uintptr_t> ranges;
