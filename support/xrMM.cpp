@@ -12,12 +12,12 @@
 #include <string.h>
 #include <sys/mman.h>
 
-#include "krtI386.h"
+#include "i386/krtI386.h"
 #include "krt_heap.h"
 #include "krt_memory.h"
 #include "krt_rts.h"
-#include "../rts/memory/xrMMInline.h"
-#include "../rts/memory/xrObjHeader.h"
+#include "xrMMInline.h"
+#include "xrObjHeader.h"
 
 extern "C" {
 xrMM_Block xrMM_f_blocks[xrMM_CLASSES];
