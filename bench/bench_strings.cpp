@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "../rts/arith/xrStrings.h"
+#include "xrStrings.h"
 #include "krt_rts.h"
 
 namespace {

@@ -187,7 +187,7 @@ typedef struct KRT_ObjHeader {
   uint32_t info; /* size and flags (KRT_OBJ_...), the object's place in its block */
 } KRT_ObjHeader;
 
-/* Bits of the info word. rts/memory/xrObjHeader.h names their uses and the
+/* Bits of the info word. internal/xrObjHeader.h names their uses and the
  * invariants the heap's walks rely on. */
 #define KRT_OBJ_SIZE_MASK 0x3ff8u   /* size in bytes, header included, of a small or normal object */
 #define KRT_OBJ_KEEP 0x4000u        /* survives collections unreachable, until disposed */

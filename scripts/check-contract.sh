@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Checks the calls between the two libraries against their written contract:
-#   scripts/check-contract.sh NM LIBRTS LIBRTSUPPORT RTS_LIST SUPPORT_LIST
+#   scripts/check-contract.sh NM LIBRTS LIBRTSUPPORT RTS_LIST SUPPORT_LIST [SOURCE_DIR]
 # RTS_LIST names (as X(name) lines) what rts may use of rtsupport,
 # SUPPORT_LIST what rtsupport may use of rts. A symbol that one archive needs
 # and the other defines, and that its list does not name, fails the build.
 # C++ names (the internals in namespace krt) are compared as the sources
 # write them: demangled, without their parameter lists.
+# With SOURCE_DIR, the includes of the tree are checked as well
+# (scripts/check-includes.sh): no include climbs with "../", and no file of
+# rts includes a header that only support/ has.
 set -euo pipefail
 export LC_ALL=C
-nm=$1 rts=$2 support=$3 rts_list=$4 support_list=$5
+nm=$1 rts=$2 support=$3 rts_list=$4 support_list=$5 source_dir=${6:-}
 
 names() { "$nm" "$@" -C -P | sed -E '/\]:$/d; /^$/d; s/ [A-Za-z]( +[0-9a-f]*)*$//; s/\(.*//' | sort -u; }
 defined() { names -g --defined-only "$1"; }
@@ -27,4 +30,7 @@ check() {  # check FROM_NAME FROM_ARCHIVE TO_NAME TO_ARCHIVE LIST
 }
 check rts "$rts" rtsupport "$support" "$rts_list"
 check rtsupport "$support" rts "$rts" "$support_list"
+if [ -n "$source_dir" ]; then
+  bash "$(dirname "$0")/check-includes.sh" "$source_dir" || status=1
+fi
 exit $status

@@ -5,7 +5,7 @@
 // other one where it last switched away.
 #include <string.h>
 
-#include "krtI386.h"
+#include "i386/krtI386.h"
 #include "krtSupport.h"
 #include "krt_iso.h"
 #include "krt_rts.h"

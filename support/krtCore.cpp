@@ -9,7 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "krtI386.h"
+#include "i386/krtI386.h"
 #include "krtSupport.h"
 #include "krt_rts.h"
 

@@ -7,7 +7,7 @@
  * pushed, stores the stack pointer in *save, loads `resume` and reloads the
  * registers from the frame there, returning into the coroutine that owns
  * it. */
-#include "krtI386.h"
+#include "i386/krtI386.h"
 
         .text
         .globl  __krt_switch_stack

@@ -12,12 +12,12 @@
 #include <string.h>
 #include <sys/mman.h>
 
-#include "krtI386.h"
+#include "i386/krtI386.h"
 #include "krt_heap.h"
 #include "krt_memory.h"
 #include "krt_rts.h"
-#include "../rts/memory/xrMMInline.h"
-#include "../rts/memory/xrObjHeader.h"
+#include "xrMM.h"
+#include "xrObjHeader.h"
 
 extern "C" {
 xrMM_Block xrMM_f_blocks[xrMM_CLASSES];
@@ -42,14 +42,12 @@ uint32_t KRT_smallbusy = 0, KRT_smallused = 0, KRT_normalbusy = 0, KRT_normaluse
 uint32_t KRT_largebusy = 0, KRT_busylheap = 0, KRT_usedlheap = 0;
 }
 
-KRT_ObjHeader *krt::xrMM::alloc_run = nullptr;
-
 namespace {
 
 using krt::xrHeader::GRAIN;
-using krt::xrMMInline::HEADER;
-using krt::xrMMInline::NORMAL_MAX;
-using krt::xrMMInline::SMALL_MAX;
+using krt::xrMM::HEADER;
+using krt::xrMM::NORMAL_MAX;
+using krt::xrMM::SMALL_MAX;
 constexpr uint32_t FIRST = sizeof(xrMM_Block);  // first object header, from the block
 constexpr uint32_t PAGE = 4096;
 constexpr uint32_t LARGEST_OBJECT = 0x7fff0000;   // data bytes; more is never granted
@@ -174,7 +172,7 @@ KRT_ObjHeader *alloc_small(uint32_t total) {
     if (b == nullptr) return nullptr;
     push_front(sentinel, b);
   }
-  return krt::xrMMInline::take_slot(b, total);
+  return krt::xrMM::take_slot(b, total);
 }
 
 KRT_ObjHeader *take_run(uint32_t key) {
@@ -202,7 +200,7 @@ KRT_ObjHeader *alloc_normal(uint32_t total) {
     run = xrMM_getFirstBlockAdr(b);
     stamp_free_at(run, b, xrMM_BLOCK_USABLE);
   }
-  return krt::xrMMInline::cut_from(run, b, total);
+  return krt::xrMM::cut_from(run, b, total);
 }
 
 KRT_ObjHeader *alloc_large(uint32_t total) {
@@ -233,7 +231,7 @@ xrMM_Block *xrMM_blockOf(const KRT_ObjHeader *h) {
 void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
   *header = nullptr;
   if (size > LARGEST_OBJECT) return;
-  const uint32_t total = krt::xrMMInline::total_of(size);
+  const uint32_t total = krt::xrMM::total_of(size);
   if (budget_armed && total > xrMM_GCTHRESCNT && may_collect()) {
     collect();
     budget_armed = xrMM_GCTHRESCNT > total;

@@ -5,7 +5,7 @@
 
 #include "krt_rts.h"
 #include "xrStrings.h"
-#include "core/krtCpu.h"
+#include "i386/krtCpu.h"
 
 namespace {
 using namespace krt::words;

@@ -2,7 +2,7 @@
 // parameters, and the protection level of the running coroutine.
 #include <string.h>
 
-#include "core/xrThreads.h"
+#include "xrThreads.h"
 
 extern "C" {
 

@@ -9,8 +9,8 @@
 #include "krt_channels.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
-#include "core/krtInvariant.h"
-#include "os/xosHandle.h"
+#include "krtInvariant.h"
+#include "xosHandle.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // raising into the innermost armed frame, retry, traps and assertions with
 // their messages, and the report of an exception that no frame catches.
 // Nothing here allocates: the report must work when the heap is exhausted.
-#include "core/xrThreads.h"
+#include "xrThreads.h"
 
 extern "C" {
 

@@ -3,7 +3,7 @@
 // profile of procedures compiled with profiling.
 #include <stdio.h>
 
-#include "core/xrThreads.h"
+#include "xrThreads.h"
 
 extern "C" {
 

@@ -1,5 +1,5 @@
 // The running coroutine. Every per-execution service starts from it.
-#include "core/xrThreads.h"
+#include "xrThreads.h"
 
 extern "C" {
 

@@ -2,7 +2,7 @@
 // coroutine, for code that keeps no explicit history. It follows the chain
 // of saved frame pointers while that holds and falls back to a word-by-word
 // search for return addresses where it breaks.
-#include "core/xrThreads.h"
+#include "xrThreads.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // The collection cycle, on a coroutine of its own, and the registration of
 // the modules whose global pointers are the collector's roots.
-#include "../../support/krtI386.h"
+#include "i386/krtI386.h"
 #include "krt_iso.h"
 #include "xrO2MM.h"
 #include "xrScript.h"

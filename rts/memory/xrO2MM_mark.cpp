@@ -5,7 +5,7 @@
 // normal blocks and gives empty blocks back.
 #include "xrO2MM.h"
 #include "xrScript.h"
-#include "core/krtCpu.h"
+#include "i386/krtCpu.h"
 
 namespace krt::xrO2MM {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "krt_os.h"
-#include "os/xosHandle.h"
+#include "xosHandle.h"
 #include "xosTime.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,

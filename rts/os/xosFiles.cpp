@@ -11,7 +11,7 @@
 
 #include "krt_os.h"
 #include "krt_rts.h"
-#include "os/xosHandle.h"
+#include "xosHandle.h"
 
 static_assert(sizeof(off_t) == 8, "the operating-system layer is built with 64-bit offsets");
 

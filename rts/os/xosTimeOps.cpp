@@ -5,7 +5,7 @@
 // back to the year. Counts are 32-bit unsigned and wrap beyond that range.
 #include "krt_os.h"
 #include "krt_rts.h"
-#include "core/krtInvariant.h"
+#include "krtInvariant.h"
 
 namespace {
 

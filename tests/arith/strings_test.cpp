@@ -22,7 +22,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../../rts/arith/xrStrings.h"
+#include "xrStrings.h"
 #include "krt_rts.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "channel_util.h"
 #include "child.h"
 #include "invariant_report.h"
-#include "../os/os_util.h"
+#include "os/os_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "channel_util.h"
-#include "../os/os_util.h"
+#include "os/os_util.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <climits>
 
-#include "../X11/mac_IntrinsicP.h"
+#include "X11/mac_IntrinsicP.h"
 #include "krt_services.h"
 
 // Not declared by Motif's installed headers.

@@ -1,9 +1,12 @@
-// The common cases of the allocator core (support/xrMM.cpp), inline in its
-// callers: a slot from the first block of a small class's f list, an object
-// cut from the run set aside for normal objects. Everything else (a budget
-// that does not cover the object, an empty f list, no run or too small a
-// run, large objects) stays with xrMM_allocate, which these cases never
-// contradict: both leave the same blocks, headers, counters and budget.
+// The common cases of allocation, inline in the run-time's allocation
+// entries (KRT_NEW, KRT_ALLOCATE) and in the defragmenter, which rts owns: a
+// slot from the first block of a small class's f list, an object cut from
+// the run set aside for normal objects. Everything else (a budget that does
+// not cover the object, an empty f list, no run or too small a run, large
+// objects) stays with the allocator core, xrMM_allocate (support/xrMM.cpp),
+// which these cases never contradict: both leave the same blocks, headers,
+// counters and budget. The core cuts its slots and runs with the same code,
+// called out of line (xrMM.h).
 //
 // Nothing can run between the steps of these functions (no collection, no
 // other coroutine), so `avail`, the budget and the counters are exact
@@ -13,27 +16,15 @@
 #include <string.h>
 
 #include "krt_heap.h"
+#include "xrMM.h"
 #include "xrObjHeader.h"
-
-namespace krt::xrMM {
-// The rest of the run split last: stamped as a free run but kept out of the
-// counting tree, so that the next normal objects are cut from it without a
-// search. Only the core and a collection (through xrMM_ReturnAllocRun,
-// before it sweeps) know of it.
-extern KRT_ObjHeader *alloc_run;
-}  // namespace krt::xrMM
 
 namespace krt::xrMMInline {
 
-constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
-constexpr uint32_t SMALL_MAX = xrHeader::GRAIN * xrMM_SMALL_CLASSES;  // header included
-constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
-
-// The bytes an object of `size` data bytes takes: header and data, rounded
-// up to the grain. Callers bound `size` first, so nothing wraps.
-constexpr uint32_t total_of(uint32_t size) {
-  return (size + HEADER + xrHeader::GRAIN - 1) & ~(xrHeader::GRAIN - 1);
-}
+using xrMM::HEADER;
+using xrMM::NORMAL_MAX;
+using xrMM::SMALL_MAX;
+using xrMM::total_of;
 
 // Whether small block b has no slot of `slot` bytes left: no free slot, and
 // no room past the frontier.

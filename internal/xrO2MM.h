@@ -7,7 +7,7 @@
 
 #include "krt_heap.h"
 #include "krt_rts.h"
-#include "core/krtInvariant.h"
+#include "krtInvariant.h"
 #include "xrObjHeader.h"
 
 namespace krt::xrO2MM {

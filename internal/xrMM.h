@@ -1,0 +1,37 @@
+// What the allocator core (support/xrMM.cpp) and the run-time's fast path
+// (xrMMInline.h) share: the bounds of the three kinds of object, the bytes
+// an object takes, the run set aside for normal objects, and the cutting of
+// a slot or of an object from a run. The run-time owns the run and the
+// cutting (rts/memory/xrMMInline.cpp), inline in its allocation entries;
+// the core calls them out of line, only after a refill or on an uncommon
+// case, through support/support_uses_rts.h.
+#pragma once
+
+#include "krt_heap.h"
+#include "xrObjHeader.h"
+
+namespace krt::xrMM {
+
+constexpr uint32_t HEADER = sizeof(KRT_ObjHeader);
+constexpr uint32_t SMALL_MAX = xrHeader::GRAIN * xrMM_SMALL_CLASSES;  // header included
+constexpr uint32_t NORMAL_MAX = xrMM_BLOCK_USABLE;
+
+// The bytes an object of `size` data bytes takes: header and data, rounded
+// up to the grain. Callers bound `size` first, so nothing wraps.
+constexpr uint32_t total_of(uint32_t size) {
+  return (size + HEADER + xrHeader::GRAIN - 1) & ~(xrHeader::GRAIN - 1);
+}
+
+// The rest of the run split last: stamped as a free run but kept out of the
+// counting tree, so that the next normal objects are cut from it without a
+// search. Only the allocation paths and a collection (through
+// xrMM_ReturnAllocRun, before it sweeps) know of it.
+extern KRT_ObjHeader *alloc_run;
+
+// A slot of `total` bytes from small block b, which has room; an object of
+// `total` bytes from the start of free run `run` in block b, the rest set
+// aside (xrMMInline.h has their contracts).
+KRT_ObjHeader *take_slot(xrMM_Block *b, uint32_t total);
+KRT_ObjHeader *cut_from(KRT_ObjHeader *run, xrMM_Block *b, uint32_t total);
+
+}  // namespace krt::xrMM
