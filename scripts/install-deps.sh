@@ -44,6 +44,8 @@ PACKAGES=(
   x11-utils
   imagemagick
   pkgconf
+  # scripts/gctrace-plot draws collector traces.
+  gnuplot-nox
 )
 
 library_only=0

@@ -21,6 +21,12 @@ namespace krt::xrMM {
 // search. Only the core and a collection (through xrMM_ReturnAllocRun,
 // before it sweeps) know of it.
 extern KRT_ObjHeader *alloc_run;
+
+// What started the collection under way, for the collector trace. Who calls
+// the collector for a reason of its own sets it around the call; any other
+// call is the program's own.
+enum Cause : uint8_t { EXPLICIT, BUDGET, LIMIT, LOCAL_HEAP };
+extern uint8_t cause;
 }  // namespace krt::xrMM
 
 namespace krt::xrMMInline {
