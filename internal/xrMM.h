@@ -34,4 +34,10 @@ extern KRT_ObjHeader *alloc_run;
 KRT_ObjHeader *take_slot(xrMM_Block *b, uint32_t total);
 KRT_ObjHeader *cut_from(KRT_ObjHeader *run, xrMM_Block *b, uint32_t total);
 
+// What started the collection under way, for the collector trace. Who calls
+// the collector for a reason of its own sets it around the call; any other
+// call is the program's own. The core owns it.
+enum Cause : uint8_t { EXPLICIT, BUDGET, LIMIT, LOCAL_HEAP };
+extern uint8_t cause;
+
 }  // namespace krt::xrMM

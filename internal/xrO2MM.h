@@ -52,6 +52,40 @@ void Defragment(xrMM_Block *head);
 void DefragmentNormalBlocks(xrMM_Block *head);
 void AdjustRTStructures();
 
+// ---- The collector trace (KRT_GCTRACE, xrO2MM_trace.cpp) ----
+namespace trace {
+// Where the lines go; -1 while tracing is off, which is all an untraced
+// cycle looks at.
+extern int fd;
+// Reads KRT_GCTRACE, once, when the heap is initialised.
+void open_from_environment();
+
+enum Phase { MARK, SWEEP, FINALISE, COMPACT, PHASES };
+
+// One traced cycle: the counters before it, the time of each phase (each
+// lap goes to the phase it closes, so the parts never add up to more than
+// the pause), and the line written at its end.
+struct Cycle {
+  uint64_t start, last;
+  uint64_t ns[PHASES];
+  uint32_t used, objects, finalised;
+  uint8_t cause;
+  bool defrag;
+  void begin(bool defrag);
+  void lap(Phase phase);
+  void count_finaliser() { finalised++; }
+  void end();
+};
+
+// The untraced cycle's stand-in: nothing to time, nothing to write.
+struct Off {
+  void begin(bool) {}
+  void lap(Phase) {}
+  void count_finaliser() {}
+  void end() {}
+};
+}  // namespace trace
+
 // ---- Object side (xrO2MM.cpp), started by the cycle's initialisation ----
 // Runs every finaliser not yet run, newest registration first (program end).
 void FinalAll();

@@ -44,6 +44,7 @@
   X(xrMM_b_blocks) X(xrMM_dealloc) \
   X(xrMM_f_blocks) X(xrMM_foManager_add) X(xrMM_foManager_del) X(xrMM_free_block) \
   X(xrMM_getFirstBlockAdr) X(xrMM_getHpObjSize) X(xrMM_getLargeObjBlock) \
-  X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen)
+  X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen) \
+  X(krt::xrMM::cause)
 
 #endif

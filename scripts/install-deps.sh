@@ -44,6 +44,10 @@ PACKAGES=(
   x11-utils
   imagemagick
   pkgconf
+  # scripts/gctrace-plot draws collector traces; its test reads the SVG
+  # with xmllint.
+  gnuplot-nox
+  libxml2-utils
 )
 
 library_only=0

@@ -42,6 +42,8 @@ uint32_t KRT_smallbusy = 0, KRT_smallused = 0, KRT_normalbusy = 0, KRT_normaluse
 uint32_t KRT_largebusy = 0, KRT_busylheap = 0, KRT_usedlheap = 0;
 }
 
+uint8_t krt::xrMM::cause = krt::xrMM::EXPLICIT;
+
 namespace {
 
 using krt::xrHeader::GRAIN;
@@ -152,12 +154,14 @@ bool may_collect() {
 // The collector scans the invoking coroutine's stack up to here; every
 // callee-saved register that may hold a pointer is spilled into this frame
 // first.
-__attribute__((noinline)) void collect() {
+__attribute__((noinline)) void collect(uint8_t cause) {
   void *sp = krt::spill_registers();
   collecting = true;
   xrMM_GCInvoker = KRT_GetCurrent();
   xrMM_StackEnd4GC = sp;
+  krt::xrMM::cause = cause;
   xrMM_COLLECTOR();
+  krt::xrMM::cause = krt::xrMM::EXPLICIT;
   collecting = false;
   krt::keep_frame();
 }
@@ -233,13 +237,13 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
   if (size > LARGEST_OBJECT) return;
   const uint32_t total = krt::xrMM::total_of(size);
   if (budget_armed && total > xrMM_GCTHRESCNT && may_collect()) {
-    collect();
+    collect(krt::xrMM::BUDGET);
     budget_armed = xrMM_GCTHRESCNT > total;
   }
   xrMM_GCTHRESCNT = xrMM_GCTHRESCNT > total ? xrMM_GCTHRESCNT - total : 0;
   KRT_ObjHeader *h = alloc_once(total);
   if (h == nullptr && may_collect()) {
-    collect();
+    collect(krt::xrMM::LIMIT);
     budget_armed = xrMM_GCTHRESCNT > total;
     h = alloc_once(total);
   }

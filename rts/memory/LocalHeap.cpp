@@ -11,6 +11,7 @@
 #include "krt_heap.h"
 #include "krt_iso.h"
 #include "krt_memory.h"
+#include "xrMMInline.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ void count(LocalHeap_Heap heap, uint32_t n, bool taken) {
 void Collect0() {
   if (!xrMM_GCAUTO || xrMM_COLLECTOR == nullptr) return;
   xrMM_HeapUnlock();
+  krt::xrMM::cause = krt::xrMM::LOCAL_HEAP;
   xrMM_COLLECTOR();
+  krt::xrMM::cause = krt::xrMM::EXPLICIT;
   xrMM_HeapLock();
 }
 

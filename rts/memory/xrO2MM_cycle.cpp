@@ -71,7 +71,8 @@ void MarkModules() {
 
 // Finalisers may allocate between two sweeps, so each sweep and each
 // compaction first has the allocator's set-aside run filed in the tree.
-void do0(bool defrag) {
+// Trace is trace::Cycle when the collector trace is on, trace::Off else.
+template <class Trace> void do0(bool defrag, Trace &tracer) {
   xrMM_ReturnAllocRun();
   empty_queue();
   MarkModules();
@@ -79,15 +80,19 @@ void do0(bool defrag) {
   Closure();
   FinalNode *due = MarkDestructors();
   if (due != nullptr) Closure();
+  tracer.lap(trace::MARK);
   KRT_smallused = KRT_smallbusy = KRT_normalused = KRT_normalbusy = KRT_largebusy = 0;
   Sweep(xrMM_f_blocks, false, defrag);
   Sweep(xrMM_b_blocks, true, defrag);
+  tracer.lap(trace::SWEEP);
   // Oldest registration first; nothing protects these calls.
   for (FinalNode *node = due; node != nullptr;) {
     FinalNode *next = node->next;
     node->proc(node->obj);
+    tracer.count_finaliser();
     node = next;
   }
+  tracer.lap(trace::FINALISE);
 }
 
 uint32_t truncc(double value) { return KRT_TRUNCC(value, 0, 0xFFFFFFFFu); }
@@ -115,24 +120,38 @@ void set_limit_and_budget() {
   }
 }
 
+// One cycle: one collection, or two with the compaction between them.
+template <class Trace> void cycle(Trace &tracer) {
+  const bool defrag = xrMM_DoDefrag || xrMM_KRT_AlwaysDefrag;
+  tracer.begin(defrag);
+  KRT_PrepareToGC();
+  xrMM_DoDefrag = 0;
+  do0(defrag, tracer);
+  if (defrag) {
+    xrMM_ReturnAllocRun();
+    for (int c = 1; c <= xrMM_SMALL_CLASSES; c++) {
+      DefragSort(&xrMM_f_blocks[c]);
+      Defragment(&xrMM_f_blocks[c]);
+    }
+    DefragmentNormalBlocks(&xrMM_f_blocks[0]);
+    AdjustRTStructures();
+    tracer.lap(trace::COMPACT);
+    do0(false, tracer);
+  }
+  set_limit_and_budget();
+  KRT_FreeAfterGC();
+  tracer.end();
+}
+
 void COLLECT() {
   for (;;) {
-    KRT_PrepareToGC();
-    const bool defrag = xrMM_DoDefrag || xrMM_KRT_AlwaysDefrag;
-    xrMM_DoDefrag = 0;
-    do0(defrag);
-    if (defrag) {
-      xrMM_ReturnAllocRun();
-      for (int c = 1; c <= xrMM_SMALL_CLASSES; c++) {
-        DefragSort(&xrMM_f_blocks[c]);
-        Defragment(&xrMM_f_blocks[c]);
-      }
-      DefragmentNormalBlocks(&xrMM_f_blocks[0]);
-      AdjustRTStructures();
-      do0(false);
+    if (trace::fd < 0) {
+      trace::Off off;
+      cycle(off);
+    } else {
+      trace::Cycle on;
+      cycle(on);
     }
-    set_limit_and_budget();
-    KRT_FreeAfterGC();
     COROUTINES_TRANSFER(&CollectPrs, CollectPrs);
   }
 }
@@ -168,6 +187,7 @@ void KRT_INIT_O2MM(void) {
   TAG_ARR = KRT_TAG_ARR;
   TAG_REC = KRT_TAG_REC;
   init_dynarrs();
+  trace::open_from_environment();
   COROUTINES_NEWCOROUTINE(COLLECT, prs_wsp, sizeof prs_wsp, &CollectPrs, 0);
   collector = CollectPrs;
   xrMM_COLLECTOR = KRT_COLLECTOR_PROC;
