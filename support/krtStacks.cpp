@@ -8,7 +8,7 @@
 // history's names, outermost first, as generated code passed them.
 //
 // The ticks arrive in a signal handler: counting works on fixed static
-// tables, allocates nothing and calls nothing. Stacks are told apart by the
+// tables, allocates nothing and calls nothing but KRT_GetCurrent. Stacks are told apart by the
 // name pointers of their frames (every procedure passes its own), so the
 // handler never reads a name's text.
 #include <errno.h>
@@ -26,6 +26,7 @@ namespace {
 // history keeps its outermost MAX_FRAMES and ends in a frame [truncated].
 // Ticks of a new stack once the table is full go to one overflow count.
 enum { MAX_STACKS = 1024, MAX_FRAMES = 64, SLOTS = 2 * MAX_STACKS };
+static_assert(MAX_FRAMES <= KRT_HISTORY_SIZE, "every frame kept has a history entry");
 
 struct Stack {
   const KRT_Coroutine *co;         // what it ran on

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -218,6 +219,25 @@ TEST_F(StackProfile, FlameGraphScriptDrawsTheFile) {
       stands |= c.y == b.y + 16 && c.x <= b.x + 0.006 && b.x + b.width <= c.x + c.width + 0.012;
     EXPECT_TRUE(stands) << b.name;
   }
+}
+
+// Equal stacks add up, also across files; a line that is no folded stack is
+// left out and makes the status 1.
+TEST_F(StackProfile, FlameGraphScriptAddsEqualStacksAndRefusesOtherLines) {
+  {
+    std::ofstream(path_) << "A;B 2\nA;B 3\nno count here\n";
+  }
+  const std::string svg = dir_ + "/out.svg";
+  const std::string draw = std::string("'") + KRT_FLAMEGRAPH + "' '" + path_ + "' '" + path_ +
+                           "' > '" + svg + "' 2>/dev/null";
+  const int status = system(draw.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(svg);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("<title>B (10 ticks, 100.00%)</title>"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("no count"), std::string::npos) << text.str();
 }
 
 }  // namespace
