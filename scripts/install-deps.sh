@@ -24,6 +24,8 @@ PACKAGES=(
   libbenchmark-dev:i386
   libgc-dev:i386
   qemu-user
+  # The stack profile's test checks the flame graph's SVG with xmllint.
+  libxml2-utils
   # The Windows samples: mingw-w64 cross compilers, Wine (64-bit, and
   # 32-bit for hosts that run i386 code natively), an X server, input
   # and screenshots for the end-to-end tests.

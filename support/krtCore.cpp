@@ -186,10 +186,16 @@ extern "C" {
 
 // Profiling is switched on by the first profiled procedure: a timer of the
 // process's CPU time ticks the profile every millisecond, and the profile is
-// printed once at program end.
+// printed once at program end. The environment variable KRT_PROFILE_STACKS,
+// read once here, names a file that receives the whole stacks the ticks
+// found, written when the profile is printed (krtStacks.cpp).
 static bool profiling = false;
+static bool counting_stacks = false;
 
-static void profile_tick(int) { KRT_Profiler_clock(); }
+static void profile_tick(int) {
+  KRT_Profiler_clock();
+  if (counting_stacks) krt::count_stack();
+}
 
 // The clock stops before the profile is computed: a tick while the counters
 // are read would make the rows disagree with the total (and a signal handler
@@ -200,11 +206,13 @@ static void show_profile_at_end(void) {
   setitimer(ITIMER_PROF, &stopped, nullptr);
   signal(SIGPROF, SIG_IGN);
   KRT_show_profile();
+  krt::write_stack_profile();
 }
 
 void KRT_Profiler(void) {
   if (profiling) return;
   profiling = true;
+  counting_stacks = krt::open_stack_profile();
   register_final(show_profile_at_end);
   struct sigaction action;
   memset(&action, 0, sizeof action);

@@ -13,6 +13,15 @@ void hook_program_end();
 // Notes that the program-end procedures have started (TERMINATION.cpp).
 void note_terminating();
 
+// The stack profile (krtStacks.cpp). Opening reads KRT_PROFILE_STACKS and
+// opens the file it names; true when stacks are to be counted. Counting adds
+// the running coroutine's stack to the table: only from the profiling
+// clock's signal handler, as it is not reentrant. Writing runs once at
+// program end, after the clock has stopped.
+bool open_stack_profile();
+void count_stack();
+void write_stack_profile();
+
 }  // namespace krt
 
 extern "C" {
