@@ -27,7 +27,7 @@ void write_stack_profile();
 extern "C" {
 
 // Saves the callee-saved registers on the running stack as a KRT_SwitchFrame
-// (krtI386.h), stores the stack pointer in *save and resumes the stack whose
+// (internal/i386/krtI386.h), stores the stack pointer in *save and resumes the stack whose
 // saved pointer is `resume` (krtSwitch.S). Assembly defines it, so it has C
 // linkage and the prefix reserved for such internals.
 void __krt_switch_stack(void **save, void *resume);

@@ -3,7 +3,7 @@
  * void __krt_switch_stack(void **save, void *resume)
  *
  * Stores the callee-saved registers below the running stack pointer as a
- * KRT_SwitchFrame (krtI386.h), whose return address the call has already
+ * KRT_SwitchFrame (internal/i386/krtI386.h), whose return address the call has already
  * pushed, stores the stack pointer in *save, loads `resume` and reloads the
  * registers from the frame there, returning into the coroutine that owns
  * it. */
