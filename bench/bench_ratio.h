@@ -47,9 +47,9 @@ inline bool initialize(int argc, char **argv) {
 // A time in nanoseconds, in a unit that keeps it short.
 inline std::string human_time(double ns) {
   char text[32];
-  if (ns < 1e4) std::snprintf(text, sizeof text, "%.2f ns", ns);
-  else if (ns < 1e7) std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
-  else if (ns < 1e10) std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+  if (ns < 1e3) std::snprintf(text, sizeof text, "%.2f ns", ns);
+  else if (ns < 1e6) std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+  else if (ns < 1e9) std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
   else std::snprintf(text, sizeof text, "%.3f s", ns / 1e9);
   return text;
 }

@@ -23,6 +23,9 @@ PACKAGES=(
   libgmock-dev:i386
   libbenchmark-dev:i386
   libgc-dev:i386
+  # The summary of `make bench`: the script and its chart.
+  python3
+  gnuplot-nox
   qemu-user
   # The Windows samples: mingw-w64 cross compilers, Wine (64-bit, and
   # 32-bit for hosts that run i386 code natively), an X server, input
