@@ -56,16 +56,17 @@ inline std::string human_time(double ns) {
 
 }  // namespace bench
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::BenchmarkReporter {
  public:
   // `program` names the results file (bench_results.h).
-  explicit RatioReporter(const char *program) : ConsoleReporter(OO_None), results_(program) {
+  explicit RatioReporter(const char *program) : results_(program) {
     results_.note("method", "CPU time per call, the least of the repetitions, every case's repetitions interleaved "
                             "at random with the others'");
   }
 
-  // The machine's description goes to standard error, as the console
-  // reporter prints it; then the head of the table of cases.
+  // The machine's description goes to standard error, as Google
+  // Benchmark's console reporter prints it; then the head of the table of
+  // cases.
   bool ReportContext(const Context &context) override {
     width_ = std::max<size_t>(context.name_field_width, 12);
     PrintBasicContext(&GetErrorStream(), context);
