@@ -12,6 +12,7 @@
 # names the folder), with what depends on this host given on top.
 # CMAKE_ARGS adds arguments of your own to a first configure.
 JOBS ?= $(shell nproc)
+comma := ,
 KRT_EMULATE ?= 0
 export KRT_EMULATE
 CMAKE_ARGS ?=
@@ -103,12 +104,34 @@ test-emulated:
 
 test: test-plain test-asan test-emulated
 
+# Every benchmark program writes the summary's rows to build-bench/results/;
+# scripts/bench-summary then prints the summary and writes
+# build-bench/summary.md and summary.svg. Under emulation the timings mean
+# nothing and only the pipeline is shown to work, so the runs are short:
+# each repetition of a case lasts BENCH_MIN_TIME seconds instead of 0.5, the
+# binary trees are of depth BENCH_GC_DEPTH instead of 18. BENCH_ARGS are
+# passed to the Google Benchmark programs (say --benchmark_filter=...).
+BENCH_RESULTS := $(BENCH_BUILD)/results
+BENCH_MIN_TIME ?= $(if $(filter native,$(HOST_MODE)),,0.05)
+BENCH_GC_DEPTH ?= $(if $(filter native,$(HOST_MODE)),,14)
+BENCH_ARGS ?=
 bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@if [ "$(HOST_MODE)" != native ]; then \
 	  echo "== i386 code is emulated on this host: the timings below do not represent" \
-	       "the hardware (the ratios are measured in the same run, but under emulation)"; fi
-	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $(RUN_I386) $$b; done
+	       "the hardware, and the runs are shortened (BENCH_MIN_TIME=$(BENCH_MIN_TIME)," \
+	       "BENCH_GC_DEPTH=$(BENCH_GC_DEPTH))"; fi
+	@rm -rf $(BENCH_RESULTS) && mkdir -p $(BENCH_RESULTS)
+	@failed=""; for b in $(BENCH_BUILD)/bench/bench_*; do \
+	  echo "== $$b"; \
+	  case $$b in */bench_gc) args="$(BENCH_GC_DEPTH)" ;; *) args="$(BENCH_ARGS)" ;; esac; \
+	  KRT_BENCH_RESULTS=$(BENCH_RESULTS) $(if $(BENCH_MIN_TIME),BENCHMARK_MIN_TIME=$(BENCH_MIN_TIME)) \
+	    $(RUN_I386) $$b $$args || failed="$$failed --failed $$(basename $$b)"; \
+	done; \
+	echo "== Summary (also $(BENCH_BUILD)/summary.md and summary.svg)"; \
+	python3 scripts/bench-summary --host-mode $(HOST_MODE) $$failed \
+	  $(if $(BENCH_MIN_TIME),--note "shortened runs: every repetition of a case $(BENCH_MIN_TIME) s$(if $(BENCH_GC_DEPTH),$(comma) binary trees of depth $(BENCH_GC_DEPTH))") \
+	  $(BENCH_RESULTS) $(BENCH_BUILD) && [ -z "$$failed" ]
 
 clean:
 	rm -rf build build-san build-emu build-san-emu $(BENCH_BUILD)

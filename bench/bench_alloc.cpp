@@ -23,6 +23,7 @@
 
 #include <cstring>
 
+#include "bench_boehm.h"
 #include "bench_ratio.h"
 #include "krt_memory.h"
 #include "krt_rts.h"
@@ -195,15 +196,14 @@ int count_mode(const char *impl, uint32_t size, uint32_t n) {
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
-  setenv("GC_MARKERS", "1", 1);  // one marker: the collector under test marks alone too
-  GC_INIT();
+  bench::boehm_start();
   GC_disable();
   register_module();
   if (argc == 5 && std::strcmp(argv[1], "--count") == 0)
     return count_mode(argv[2], uint32_t(atoi(argv[3])), uint32_t(atoi(argv[4])));
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench::initialize(argc, argv)) return 1;
+  std::printf("peer: %s\n", bench::boehm_peer().c_str());
 
   for (int size : {16, 40, 200}) {
     benchmark::RegisterBenchmark("KRT_NEW", krt_new)->Arg(size)->Unit(benchmark::kNanosecond);
@@ -216,7 +216,8 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("malloc+free", malloc_pair)->Arg(size)->Unit(benchmark::kNanosecond);
   }
 
-  RatioReporter reporter;
+  RatioReporter reporter("bench_alloc");
+  reporter.results().note("peer", bench::boehm_peer());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios("Allocation without collection", "GC_MALLOC",
                         {{"16-byte record", "KRT_NEW/16", "GC_MALLOC/16"},
@@ -229,6 +230,11 @@ int main(int argc, char **argv) {
   reporter.print_ratios("Local heap: DEALLOCATE then ALLOCATE", "free then malloc",
                         {{"16 bytes", "LocalHeap/16", "malloc+free/16"},
                          {"200 bytes", "LocalHeap/200", "malloc+free/200"}});
+  for (const char *size : {"16", "40", "200"})
+    reporter.record({std::string("new-malloc-") + size, std::string("KRT_NEW vs malloc, ") + size + " B", 1.0, false},
+                    {{std::string(size) + "-byte record", std::string("KRT_NEW/") + size, std::string("malloc/") + size}});
+  reporter.record({"localheap", "local heap DEALLOCATE + ALLOCATE vs free + malloc", 0.40, false},
+                  {{"16 bytes", "LocalHeap/16", "malloc+free/16"}, {"200 bytes", "LocalHeap/200", "malloc+free/200"}});
   benchmark::Shutdown();
   return 0;
 }

@@ -171,8 +171,7 @@ void bitset_or(benchmark::State &state) {
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench::initialize(argc, argv)) return 1;
   make_operands();
 
   const std::vector<RatioRow> rows = {
@@ -193,9 +192,11 @@ int main(int argc, char **argv) {
   benchmark::RegisterBenchmark("KRT_OR/256", krt_or);
   benchmark::RegisterBenchmark("bitset<256> |", bitset_or);
 
-  RatioReporter reporter;
+  RatioReporter reporter("bench_arith");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios("64-bit integers and 256-element sets", "native", rows);
+  reporter.record({"add64", "KRT_ADD64 vs int64 add with overflow test", 1.5, false}, {rows[0]});
+  reporter.record({"set-equ", "SET_EQU (256) vs bitset<256> ==", 1.5, false}, {rows[3]});
   benchmark::Shutdown();
   delete ops;
   return 0;

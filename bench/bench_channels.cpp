@@ -148,18 +148,21 @@ int main(int argc, char **argv) {
   out_path = std::string(dir) + "/out";
   make_text();
 
-  benchmark::Initialize(&argc, argv);
+  if (!bench::initialize(argc, argv)) return 1;
   benchmark::RegisterBenchmark("read/channel_TextRead", channel_read)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("read/stdio_fgetc", stdio_fgetc_read)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("write/channel_TextWrite", channel_write)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("write/stdio_fputs", stdio_fputs_write)->Unit(benchmark::kMillisecond);
-  RatioReporter reporter;
+  RatioReporter reporter("bench_channels");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios("10 MB text file, line by line", "stdio",
-                        {{"read: TextRead/fgetc", "read/channel_TextRead", "read/stdio_fgetc"},
-                         {"write: TextWrite+WriteLn/fputs", "write/channel_TextWrite", "write/stdio_fputs"}});
+  const RatioRow read = {"read: TextRead/fgetc", "read/channel_TextRead", "read/stdio_fgetc"},
+                 write = {"write: TextWrite+WriteLn/fputs", "write/channel_TextWrite", "write/stdio_fputs"};
+  reporter.print_ratios("10 MB text file, line by line", "stdio", {read, write});
+  reporter.record({"text-write", "TextWrite + WriteLn vs fputs (10 MB)", 1.2, false}, {write});
+  reporter.record({"text-read", "TextRead vs fgetc (10 MB)", 1.0, false}, {read});
   unlink(text_path.c_str());
   unlink(out_path.c_str());
   rmdir(dir);
+  benchmark::Shutdown();
   return 0;
 }

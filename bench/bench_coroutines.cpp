@@ -87,17 +87,17 @@ void ucontext_swap(benchmark::State &state) {
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench::initialize(argc, argv)) return 1;
 
   benchmark::RegisterBenchmark("COROUTINES_TRANSFER round trip", krt_transfer)
       ->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("swapcontext round trip", ucontext_swap)->Unit(benchmark::kNanosecond);
 
-  RatioReporter reporter;
+  RatioReporter reporter("bench_coroutines");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios("Coroutine round trip (2 switches)", "swapcontext",
-                        {{"ping-pong", "COROUTINES_TRANSFER round trip", "swapcontext round trip"}});
+  const RatioRow row = {"ping-pong", "COROUTINES_TRANSFER round trip", "swapcontext round trip"};
+  reporter.print_ratios("Coroutine round trip (2 switches)", "swapcontext", {row});
+  reporter.record({"coroutine", "coroutine round trip vs swapcontext", 60, true}, {row});
   benchmark::Shutdown();
   return 0;
 }

@@ -59,16 +59,16 @@ void cxx_exception(benchmark::State &state) {
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench::initialize(argc, argv)) return 1;
 
   benchmark::RegisterBenchmark("KRT_TRAP_F round trip", krt_exception)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("C++ throw round trip", cxx_exception)->Unit(benchmark::kNanosecond);
 
-  RatioReporter reporter;
+  RatioReporter reporter("bench_exceptions");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios("Exception round trip", "C++",
-                        {{"trap and catch", "KRT_TRAP_F round trip", "C++ throw round trip"}});
+  const RatioRow row = {"trap and catch", "KRT_TRAP_F round trip", "C++ throw round trip"};
+  reporter.print_ratios("Exception round trip", "C++", {row});
+  reporter.record({"exception", "exception round trip (trap and catch) vs C++ throw/catch", 45, true}, {row});
   benchmark::Shutdown();
   return 0;
 }

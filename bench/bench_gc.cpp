@@ -19,7 +19,14 @@
 // (the tree and the array, built in a fresh process of their own so that no
 // dead tree of the workload lingers in a stack slot).
 //
-//   bench_gc [maxDepth]       runs the children and prints the table
+// Times are CPU times of the child. Every child runs pinned to one processor
+// (the first this program may use), the other collector with one marker.
+// The children run `repetitions` times, one of each kind per round, in an
+// order that rotates from round to round; each figure is the least of its
+// repetitions, and the table says how far apart they were.
+//
+//   bench_gc [maxDepth [repetitions]]
+//                             runs the children and prints the tables
 //   bench_gc --child IMPL D   one run of the workload (krt, boehm or malloc)
 //   bench_gc --pause IMPL [N] N explicit collections of the long-lived data (krt, boehm;
 //                             5 by default); scripts/gc-instructions.sh counts the
@@ -27,7 +34,9 @@
 //   KRT_GCBENCH_TRACE=1       the krt child reports every collection on stderr
 //   KRT_GCBENCH_THRESHOLD=MiB, KRT_GCBENCH_FLOATING=0|1
 //                             the krt child runs with these settings instead
+//   KRT_BENCH_RESULTS=DIR     the summary's rows go to DIR/bench_gc.tsv
 #include <gc.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,6 +48,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "bench_boehm.h"
+#include "bench_results.h"
 #include "krt_rts.h"
 
 namespace {
@@ -51,9 +62,11 @@ constexpr int LONG_LIVED_DEPTH = 16;
 constexpr uint32_t ARRAY_SIZE = 500000;
 constexpr int EXPLICIT_COLLECTIONS = 5;
 
+// CPU time of this process: the children are single-threaded (the other
+// collector has one marker), and a busy machine does not lengthen it.
 double now() {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -270,8 +283,7 @@ void setup_krt() {
 }
 
 void setup_boehm() {
-  setenv("GC_MARKERS", "1", 1);
-  GC_INIT();
+  bench::boehm_start();
   GC_set_on_collection_event(boehm_event);
 }
 
@@ -379,6 +391,44 @@ bool run_pause_child(const char *impl, double &longest, long &live_kib) {
          ok != 0;
 }
 
+// Pins this process, and so every child it starts, to the first processor
+// it may run on; returns that processor, or -1.
+int pin_to_one_processor() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+    if (CPU_ISSET(cpu, &set)) {
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+    }
+  return -1;
+}
+
+// The repetitions of one heap's workload.
+struct Series {
+  bench::Sample seconds, peak_kib, gc_seconds, longest;
+  long base_kib = 0, fewest = 0, most = 0;  // collections
+  bool ok = true;
+
+  void add(const Run &r) {
+    if (seconds.empty() || r.collections < fewest) fewest = r.collections;
+    if (seconds.empty() || r.collections > most) most = r.collections;
+    seconds.add(r.seconds);
+    peak_kib.add(double(r.peak_kib));
+    gc_seconds.add(r.gc_seconds);
+    longest.add(r.longest);
+    base_kib = r.base_kib;
+    ok = ok && r.ok;
+  }
+  std::string collections() const {
+    char text[48];
+    if (fewest == most) snprintf(text, sizeof text, "%ld", fewest);
+    else snprintf(text, sizeof text, "%ld-%ld", fewest, most);
+    return text;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -390,64 +440,131 @@ int main(int argc, char **argv) {
                                                          : EXPLICIT_COLLECTIONS);
 
   const int max_depth = argc > 1 ? atoi(argv[1]) : DEFAULT_MAX_DEPTH;
-  if (max_depth < MIN_DEPTH || max_depth > 24) {
-    fprintf(stderr, "usage: bench_gc [maxDepth %d..24]\n", MIN_DEPTH);
+  const int repetitions = argc > 2 ? atoi(argv[2]) : bench::kRepetitions;
+  if (max_depth < MIN_DEPTH || max_depth > 24 || repetitions < 1 || repetitions > 100) {
+    fprintf(stderr, "usage: bench_gc [maxDepth %d..24 [repetitions 1..100]]\n", MIN_DEPTH);
     return 1;
   }
+  const int cpu = pin_to_one_processor();
+  bench::boehm_start();
+  const std::string peer = bench::boehm_peer();
+  char where[64];
+  if (cpu >= 0) snprintf(where, sizeof where, "pinned to processor %d", cpu);
+  else snprintf(where, sizeof where, "not pinned (sched_setaffinity failed)");
   printf("Binary trees: stretch tree of depth %d, long-lived tree of depth %d and %u LONGREALs,\n"
          "then 2 * 2^(%d - d + %d) trees of depth d = %d, %d, ..., %d built top-down and as many\n"
-         "bottom-up; each heap in a process of its own (run `bench_gc 20` for the full size)\n\n",
-         max_depth + 1, LONG_LIVED_DEPTH, ARRAY_SIZE, max_depth, MIN_DEPTH, MIN_DEPTH, MIN_DEPTH + 2,
-         max_depth);
+         "bottom-up; each heap in a process of its own (run `bench_gc 20` for the full size)\n"
+         "peer: %s; every child %s\n"
+         "CPU times; %d rounds, each running every child once, in an order that rotates\n\n",
+         max_depth + 1, LONG_LIVED_DEPTH, ARRAY_SIZE, max_depth, MIN_DEPTH, MIN_DEPTH, MIN_DEPTH + 2, max_depth,
+         peer.c_str(), where, repetitions);
   fflush(stdout);
 
   const char *names[3] = {"krt", "boehm", "malloc"};
   const char *labels[3] = {"KRT_NEW (ours)", "GC_MALLOC", "malloc/free"};
-  Run runs[3];
-  bool ran[3], all_ok = true;
-  printf("%-16s %8s %10s %10s %6s %8s %11s %6s\n", "heap", "time s", "peak KiB", "start KiB", "GCs",
-         "GC s", "longest ms", "check");
-  for (int i = 0; i < 3; i++) {
-    const Run &r = runs[i];
-    ran[i] = run_workload_child(names[i], max_depth, runs[i]);
-    all_ok = all_ok && ran[i] && r.ok;
-    if (!ran[i])
-      printf("%-16s failed\n", labels[i]);
-    else if (i < 2)
-      printf("%-16s %8.3f %10ld %10ld %6ld %8.3f %11.3f %6s\n", labels[i], r.seconds, r.peak_kib,
-             r.base_kib, r.collections, r.gc_seconds, r.longest * 1e3, r.ok ? "ok" : "FAIL");
-    else
-      printf("%-16s %8.3f %10ld %10ld %6s %8s %11s %6s\n", labels[i], r.seconds, r.peak_kib, r.base_kib,
-             "-", "-", "-", r.ok ? "ok" : "FAIL");
-    fflush(stdout);
+  Series series[3];
+  bench::Sample explicit_pause[2];
+  long ours_live = 0;
+  bool all_ok = true;
+  // Five kinds of child: the three workloads, then the explicit collections
+  // of ours and of the other collector.
+  constexpr int kKinds = 5;
+  for (int round = 0; round < repetitions; round++) {
+    printf("round %d:", round + 1);
+    for (int k = 0; k < kKinds; k++) {
+      const int kind = (round + k) % kKinds;
+      if (kind < 3) {
+        Run r;
+        if (!run_workload_child(names[kind], max_depth, r)) {
+          printf("  %s failed", labels[kind]);
+          all_ok = series[kind].ok = false;
+          continue;
+        }
+        series[kind].add(r);
+        printf("  %s %.3f s", names[kind], r.seconds);
+        if (kind < 2) printf(" (%ld GCs)", r.collections);
+        if (!r.ok) printf(" FAIL");
+        all_ok = all_ok && r.ok;
+      } else {
+        double longest = 0;
+        long live = 0;
+        if (!run_pause_child(names[kind - 3], longest, live)) {
+          printf("  %s explicit failed", names[kind - 3]);
+          all_ok = false;
+          continue;
+        }
+        explicit_pause[kind - 3].add(longest);
+        if (kind == 3) ours_live = live;
+        printf("  %s explicit %.3f ms", names[kind - 3], longest * 1e3);
+      }
+      fflush(stdout);
+    }
+    printf("\n");
   }
 
-  double ours_explicit = 0, boehm_explicit = 0;
-  long ours_live = 0, unused = 0;
-  const bool explicit_ran = run_pause_child("krt", ours_explicit, ours_live) &&
-                            run_pause_child("boehm", boehm_explicit, unused);
-  all_ok = all_ok && explicit_ran;
-  if (explicit_ran)
-    printf("\nexplicit collection of the long-lived data alone (%ld KiB in use), longest of %d:\n"
-           "  ours %.3f ms, GC_gcollect %.3f ms\n",
-           ours_live, EXPLICIT_COLLECTIONS, ours_explicit * 1e3, boehm_explicit * 1e3);
+  printf("\nleast of the rounds; spread = (most - least) / least\n");
+  printf("%-16s %8s %7s %10s %7s %10s %7s %8s %11s %7s %6s\n", "heap", "CPU s", "spread", "peak KiB", "spread",
+         "start KiB", "GCs", "GC s", "longest ms", "spread", "check");
+  for (int i = 0; i < 3; i++) {
+    const Series &r = series[i];
+    if (r.seconds.empty()) {
+      printf("%-16s failed\n", labels[i]);
+      continue;
+    }
+    printf("%-16s %8.3f %7s %10.0f %7s %10ld", labels[i], r.seconds.least(), bench::percent(r.seconds.spread()).c_str(),
+           r.peak_kib.least(), bench::percent(r.peak_kib.spread()).c_str(), r.base_kib);
+    if (i < 2)
+      printf(" %7s %8.3f %11.3f %7s", r.collections().c_str(), r.gc_seconds.least(), r.longest.least() * 1e3,
+             bench::percent(r.longest.spread()).c_str());
+    else
+      printf(" %7s %8s %11s %7s", "-", "-", "-", "-");
+    printf(" %6s\n", r.ok ? "ok" : "FAIL");
+  }
+  if (!explicit_pause[0].empty() && !explicit_pause[1].empty())
+    printf("\nexplicit collection of the long-lived data alone (%ld KiB in use), longest of %d collections:\n"
+           "  ours %.3f ms (spread %s), GC_gcollect %.3f ms (spread %s)\n",
+           ours_live, EXPLICIT_COLLECTIONS, explicit_pause[0].least() * 1e3, bench::percent(explicit_pause[0].spread()).c_str(),
+           explicit_pause[1].least() * 1e3, bench::percent(explicit_pause[1].spread()).c_str());
 
-  const Run &ours = runs[0], &boehm = runs[1], &mall = runs[2];
-  if (ran[0] && ran[1]) {
-    printf("\nratio ours / GC_MALLOC (goals: time <= 0.80, peak memory <= 1.30)\n");
-    printf("  time                      %6.3f  %s\n", ours.seconds / boehm.seconds,
-           ours.seconds <= 0.8 * boehm.seconds ? "met" : "MISSED");
-    printf("  peak RSS                  %6.3f  %s\n", double(ours.peak_kib) / double(boehm.peak_kib),
-           double(ours.peak_kib) <= 1.3 * double(boehm.peak_kib) ? "met" : "MISSED");
-    printf("  longest GC, workload      %6.3f\n", ours.longest / boehm.longest);
-    if (explicit_ran) {
+  bench::Results results("bench_gc");
+  results.note("peer", peer);
+  results.note("processor", std::string("every child ") + where);
+  const Series &ours = series[0], &boehm = series[1], &mall = series[2];
+  if (!ours.seconds.empty() && !boehm.seconds.empty()) {
+    char collections[96];
+    snprintf(collections, sizeof collections, "%s vs %s collections", ours.collections().c_str(),
+             boehm.collections().c_str());
+    char depth[32];
+    snprintf(depth, sizeof depth, "depth %d", max_depth);
+    printf("\nratio ours / GC_MALLOC of the least figures\n");
+    const double time = ours.seconds.least() / boehm.seconds.least();
+    const double rss = ours.peak_kib.least() / boehm.peak_kib.least();
+    const double pause = ours.longest.least() / boehm.longest.least();
+    const bench::Goal goals[3] = {
+        {"gc-time", "binary trees time vs GC_MALLOC (one marker, one core)", 0.45, false},
+        {"gc-rss", "binary trees peak RSS vs GC_MALLOC", 1.00, false},
+        {"gc-pause", "binary trees longest pause in the workload vs GC_MALLOC's", 0.80, false},
+    };
+    printf("  %-24s %7.3f  goal <= %.2f %-7s %s\n", "time", time, goals[0].goal, time <= goals[0].goal ? "met" : "MISSED",
+           collections);
+    printf("  %-24s %7.3f  goal <= %.2f %-7s\n", "peak RSS", rss, goals[1].goal, rss <= goals[1].goal ? "met" : "MISSED");
+    printf("  %-24s %7.3f  goal <= %.2f %-7s %s\n", "longest GC, workload", pause, goals[2].goal,
+           pause <= goals[2].goal ? "met" : "MISSED", collections);
+    results.row(goals[0], depth, ours.seconds, boehm.seconds, "s", collections);
+    results.row(goals[1], depth, ours.peak_kib, boehm.peak_kib, "KiB");
+    bench::Sample ours_ms, boehm_ms;
+    for (double v : ours.longest.values) ours_ms.add(v * 1e3);
+    for (double v : boehm.longest.values) boehm_ms.add(v * 1e3);
+    results.row(goals[2], depth, ours_ms, boehm_ms, "ms", collections);
+    if (!explicit_pause[1].empty()) {
       printf("  ours longest in workload / GC_gcollect of the long-lived data  %6.3f\n",
-             ours.longest / boehm_explicit);
-      printf("  explicit GC, long-lived   %6.3f\n", ours_explicit / boehm_explicit);
+             ours.longest.least() / explicit_pause[1].least());
+      if (!explicit_pause[0].empty())
+        printf("  explicit GC, long-lived   %6.3f\n", explicit_pause[0].least() / explicit_pause[1].least());
     }
   }
-  if (ran[0] && ran[2])
-    printf("ratio ours / malloc: time %.3f, peak RSS %.3f\n", ours.seconds / mall.seconds,
-           double(ours.peak_kib) / double(mall.peak_kib));
+  if (!ours.seconds.empty() && !mall.seconds.empty())
+    printf("ratio ours / malloc: time %.3f, peak RSS %.3f\n", ours.seconds.least() / mall.seconds.least(),
+           ours.peak_kib.least() / mall.peak_kib.least());
   return all_ok ? 0 : 1;
 }

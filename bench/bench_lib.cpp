@@ -85,8 +85,7 @@ int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
   FormStr_BEGIN();
   O2Strings_BEGIN();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench::initialize(argc, argv)) return 1;
 
   std::vector<RatioRow> scan_rows, pos_rows;
   for (const Number &n : kNumbers) {
@@ -102,10 +101,12 @@ int main(int argc, char **argv) {
     pos_rows.push_back({"Pos " + std::to_string(length), o, t});
   }
 
-  RatioReporter reporter;
+  RatioReporter reporter("bench_lib");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios("FormStr_iscan against strtol", "glibc", scan_rows);
   reporter.print_ratios("O2Strings_Pos against strstr", "glibc", pos_rows);
+  reporter.record({"iscan-hex", "FormStr iscan hex 8 digits vs strtol", 1.0, false}, {scan_rows[2]});
+  reporter.record({"pos-64", "O2Strings Pos 64 vs strstr", 1.0, false}, {pos_rows[0]});
   benchmark::Shutdown();
   return 0;
 }

@@ -91,8 +91,7 @@ void glibc_strncmp(benchmark::State &state, int length, int align) {
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!bench::initialize(argc, argv)) return 1;
 
   std::vector<RatioRow> length_rows, compare_rows, word_rows;
   for (int length : {8, 16, 64, 4096})
@@ -108,11 +107,31 @@ int main(int argc, char **argv) {
       word_rows.push_back({"word STRCMP " + where, cw, name("strncmp", length, align)});
     }
 
-  RatioReporter reporter;
+  RatioReporter reporter("bench_strings");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios("KRT_LENGTH against strnlen", "glibc", length_rows);
   reporter.print_ratios("KRT_STRCMP_PROC against strncmp", "glibc", compare_rows);
   reporter.print_ratios("Word-at-a-time versions against strnlen and strncmp", "glibc", word_rows);
+  // The summary's rows: every alignment of a length, of which it shows the
+  // worst.
+  const auto of_length = [](const std::vector<RatioRow> &rows, int length) {
+    std::vector<RatioRow> cases;
+    std::string prefix = " ";
+    prefix += std::to_string(length);
+    prefix += " @";
+    for (const RatioRow &row : rows)
+      if (row.label.find(prefix) != std::string::npos) cases.push_back(row);
+    return cases;
+  };
+  reporter.record({"length-8", "KRT_LENGTH vs strnlen, 8 chars (every alignment)", 1.0, false}, of_length(length_rows, 8));
+  reporter.record({"length-16", "KRT_LENGTH vs strnlen, 16 chars (every alignment)", 1.0, false},
+                  of_length(length_rows, 16));
+  reporter.record({"strcmp-8", "KRT_STRCMP_PROC vs strncmp, 8 chars (every alignment)", 1.0, false},
+                  of_length(compare_rows, 8));
+  reporter.record({"strcmp-16", "KRT_STRCMP_PROC vs strncmp, 16 chars (every alignment)", 1.0, false},
+                  of_length(compare_rows, 16));
+  reporter.record({"length-4096", "KRT_LENGTH vs strnlen, 4096 chars (every alignment)", 1.2, false},
+                  of_length(length_rows, 4096));
   std::printf("\nKRT_LENGTH and KRT_STRCMP_PROC ran the %s versions.\n", krt::strings_sse2() ? "SSE2" : "word-at-a-time");
   benchmark::Shutdown();
   return 0;

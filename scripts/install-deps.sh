@@ -23,6 +23,9 @@ PACKAGES=(
   libgmock-dev:i386
   libbenchmark-dev:i386
   libgc-dev:i386
+  # The summary of `make bench`: the script and its chart.
+  python3
+  gnuplot-nox
   qemu-user
   # The stack profile's test checks the flame graph's SVG with xmllint.
   libxml2-utils
