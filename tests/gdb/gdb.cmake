@@ -1,6 +1,7 @@
 # The debugger's commands (gdb/krt-gdb.py): gdb in batch mode on a program
 # stopped in a second coroutine, inside nested protected blocks, each
-# command's output compared with what the program prints of itself; and the
+# command's output compared with what the program prints of itself (live,
+# and on the core file of the program ended there); and the
 # copy of the commands that every program carries in its .debug_gdb_scripts
 # section. Without gdb (scripts/install-deps.sh installs it) they are left
 # out, saying so.
@@ -19,11 +20,13 @@ set(krt_gdb_env "")
 if(KRT_EMULATED)
   set(krt_gdb_env KRT_EMULATE=1)
 endif()
-add_test(NAME gdb.CommandsShowWhatTheProgramKnows
-  COMMAND bash ${krt_gdb_test} commands $<TARGET_FILE:gdb_stopped>
-          ${PROJECT_SOURCE_DIR}/scripts/host-mode.sh ${KRT_GDB})
-set_tests_properties(gdb.CommandsShowWhatTheProgramKnows PROPERTIES
-  TIMEOUT ${KRT_TEST_TIMEOUT} ENVIRONMENT "${krt_gdb_env}")
+foreach(how live core)
+  set(name gdb.CommandsShowWhatTheProgramKnows_${how})
+  add_test(NAME ${name} COMMAND bash ${krt_gdb_test} ${how} $<TARGET_FILE:gdb_stopped>
+           ${PROJECT_SOURCE_DIR}/scripts/host-mode.sh ${KRT_GDB})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${KRT_TEST_TIMEOUT} SKIP_RETURN_CODE 77
+                       ENVIRONMENT "${krt_gdb_env}")
+endforeach()
 add_test(NAME gdb.ProgramsCarryTheCommands
   COMMAND bash ${krt_gdb_test} section $<TARGET_FILE:gdb_stopped>
           ${PROJECT_SOURCE_DIR}/gdb/krt-gdb.py ${CMAKE_OBJCOPY} ${KRT_GDB})

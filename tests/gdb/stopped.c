@@ -7,10 +7,12 @@
  * itself, in the formats of the debugger's commands, between "== name"
  * lines: the history as the library prints it, the handler frames, the
  * ring of coroutines, the heap's counters, the lines of its own types,
- * the view of one object and how its pointer prints. Written as generated
- * code would be. */
+ * the view of one object and how its pointer prints. With the argument
+ * "abort" it ends there with SIGABRT instead, for the debugger to read its
+ * core file. Written as generated code would be. */
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "krt_iso.h"
@@ -121,6 +123,11 @@ static void report(void) {
   KRT_show_history();
   KRT_HIS_RESTORE(depth);
 
+  /* The main coroutine's, as the library would print it there. */
+  printf("== main history\n");
+  for (int d = main_co->history_depth - 1; d >= 0; d--)
+    printf("%-18.18s %4d\n", main_co->history[d].name, main_co->history[d].line);
+
   printf("== handlers\n");
   int i = 0;
   for (KRT_XHandler *h = co->handler_head; h != NULL; h = h->next, i++) {
@@ -188,10 +195,13 @@ __attribute__((noinline)) void gdb_stops_here(void) { __asm__ volatile(""); }
 static KRT_ProfileRec run_rec = PROFILE_REC("Worker.Run"), outer_rec = PROFILE_REC("Worker.Outer"),
                       inner_rec = PROFILE_REC("Worker.Inner");
 
+static int abort_there;
+
 static void Worker_Stop(void) {
   KRT_PROC_INP_F("Worker.Stop", 60);
   KRT_hline = 62;
   report();
+  if (abort_there) abort();
   gdb_stops_here();
   KRT_PROC_OUT_F();
 }
@@ -249,6 +259,7 @@ int main(int argc, char **argv) {
   sigaddset(&prof, SIGPROF);
   sigprocmask(SIG_BLOCK, &prof, NULL);
   KRT_Startup(argc, argv);
+  abort_there = argc > 1 && strcmp(argv[1], "abort") == 0;
   init_types();
   KRT_PROC_INP_F("GdbDemo", 10);
   KRT_hline = 12;
