@@ -21,6 +21,7 @@ import re
 import struct
 
 import gdb
+import gdb.printing
 
 # ---- Layouts ----
 WORD = 4
@@ -431,16 +432,19 @@ def object_lines(data, limit):
 
 # ---- Commands ----
 class KrtCommand(gdb.Command):
-    """Commands that show the state of a program of the krt run-time library."""
+    """Show the state of a program of the krt run-time library.
+The commands read the program's memory (or a core file); they call nothing."""
 
     def __init__(self):
         super().__init__("krt", gdb.COMMAND_DATA, gdb.COMPLETE_NONE, True)
 
 
 class KrtHistory(gdb.Command):
-    """The procedure history of a coroutine, innermost first, as the
-unhandled-exception report prints it.
-Usage: krt history [RECORD]  (default: the running coroutine)"""
+    """Print a coroutine's procedure history as the exception report does.
+Usage: krt history [RECORD]
+The lines, innermost first, are those the unhandled-exception report would
+print now. RECORD is the address of a coroutine's record (default: the
+running coroutine)."""
 
     def __init__(self):
         super().__init__("krt history", gdb.COMMAND_DATA, gdb.COMPLETE_EXPRESSION)
@@ -452,9 +456,12 @@ Usage: krt history [RECORD]  (default: the running coroutine)"""
 
 
 class KrtHandlers(gdb.Command):
-    """The linked handler frames of a coroutine, innermost first: address,
-state, saved history depth and the exception source the frame holds.
-Usage: krt handlers [RECORD]  (default: the running coroutine)"""
+    """Print a coroutine's linked handler frames, innermost first.
+Usage: krt handlers [RECORD]
+Each frame: its address, state (armed, raised, off, on), the history depth
+saved when it was linked, and the exception source it holds (traps or
+assertions for the library's two), with the number and message there.
+RECORD is the address of a coroutine's record (default: the running one)."""
 
     def __init__(self):
         super().__init__("krt handlers", gdb.COMMAND_DATA, gdb.COMPLETE_EXPRESSION)
@@ -465,9 +472,11 @@ Usage: krt handlers [RECORD]  (default: the running coroutine)"""
 
 
 class KrtCoroutines(gdb.Command):
-    """Every coroutine of the ring, from the running one (marked *): its
-record, stack base, saved stack pointer, handler frames, history depth and
-body."""
+    """Print the ring of coroutines; * marks the running one.
+Usage: krt coroutines
+From the running coroutine along the ring: the record's address, the stack
+base, the stack pointer saved when it last switched away, the number of
+linked handler frames, the history depth and the body's name."""
 
     def __init__(self):
         super().__init__("krt coroutines", gdb.COMMAND_DATA, gdb.COMPLETE_NONE)
@@ -478,8 +487,10 @@ body."""
 
 
 class KrtHeap(gdb.Command):
-    """The heap: the library's counters, the blocks by kind and the live
-objects by type, walked block by block as the collector walks them."""
+    """Print the heap's counters, its blocks and its objects by type.
+Usage: krt heap
+The counters are the library's globals; blocks and objects come from a walk
+of the allocator's block lists, as the collector's sweep walks them."""
 
     def __init__(self):
         super().__init__("krt heap", gdb.COMMAND_DATA, gdb.COMPLETE_NONE)
@@ -490,10 +501,10 @@ objects by type, walked block by block as the collector walks them."""
 
 
 class KrtObject(gdb.Command):
-    """One heap object: its type, size with the header, flags, and its data
-as raw 32-bit words.
-Usage: krt object ADDRESS [WORDS]  (ADDRESS: what the program's pointer
-holds; WORDS: how many words to show, default 64)"""
+    """Print one heap object: type, size, flags and data words.
+Usage: krt object ADDRESS [WORDS]
+ADDRESS is what the program's pointer holds (the first data byte); WORDS
+limits the 32-bit words shown (default 64)."""
 
     def __init__(self):
         super().__init__("krt object", gdb.COMMAND_DATA, gdb.COMPLETE_EXPRESSION)
@@ -524,8 +535,10 @@ class HeapObjectPrinter:
             self.address, name, size, " ".join("0x%08x" % w for w in shown), more)
 
 
-class HeapObjectPrinters(gdb.printing.PrettyPrinter if hasattr(gdb, "printing") else object):
-    """Pointers (but to characters or code) whose target is a heap object."""
+class HeapObjectPrinters(gdb.printing.PrettyPrinter):
+    """Pointers whose target is a heap object, but for pointers to characters
+    (texts) and to code. The header, its block and its descriptor must all
+    be valid, so that no other pointer is taken for one."""
 
     def __init__(self):
         super().__init__("krt-heap-object")
@@ -544,12 +557,13 @@ class HeapObjectPrinters(gdb.printing.PrettyPrinter if hasattr(gdb, "printing") 
         if address < 4096 or address % GRAIN:
             return None
         view = object_view(address)
-        return HeapObjectPrinter(address, view) if view else None
+        if view is None or view[0].startswith("(no descriptor"):
+            return None
+        return HeapObjectPrinter(address, view)
 
 
 def _register():
-    import gdb.printing
-
+    # Loading the script again (auto-load and `source`) replaces it all.
     KrtCommand()
     KrtHistory()
     KrtHandlers()

@@ -24,6 +24,9 @@ PACKAGES=(
   libbenchmark-dev:i386
   libgc-dev:i386
   qemu-user
+  # The debugger's tests: gdb (gdb-multiarch is used instead where present),
+  # which connects to qemu-user's gdb stub where i386 code is emulated.
+  gdb
   # The Windows samples: mingw-w64 cross compilers, Wine (64-bit, and
   # 32-bit for hosts that run i386 code natively), an X server, input
   # and screenshots for the end-to-end tests.
