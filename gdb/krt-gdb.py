@@ -426,7 +426,8 @@ def object_lines(data, limit):
         row = [u32(data + WORD * j) for j in range(i, min(i + 4, shown))]
         lines.append("  +%-4d %s" % (WORD * i, " ".join("0x%08x" % w for w in row)))
     if shown < words:
-        lines.append("  ... %d more words" % (words - shown))
+        more = words - shown
+        lines.append("  ... %d more word%s" % (more, "" if more == 1 else "s"))
     return lines
 
 
