@@ -331,31 +331,35 @@ def blocks():
 
 
 def objects(block, cls, problems):
-    """The live objects of a block, as the sweep walks it: (header, size)."""
+    """The live objects of a block, as the sweep walks it: (header, size,
+    type word, info word). A shared block is read at once."""
     if u32(block + BLOCK_MAGIC) != BLOCK_VALID:
         problems.append("block 0x%08x (class %d) has no validity word" % (block, cls))
         return
-    first = block + BLOCK_DESC
     if cls == LARGE_CLASS:
-        yield first, u32(block + BLOCK_AVAIL)
+        header = block + BLOCK_DESC
+        yield header, u32(block + BLOCK_AVAIL), u32(header), u32(header + 4)
         return
+    data = _read(block, BLOCK_SIZE)
     if cls == 0:
-        p, end = first, block + BLOCK_SIZE
-        while p < end:
-            info = u32(p + 4)
+        at = BLOCK_DESC
+        while at < BLOCK_SIZE:
+            td, info = struct.unpack_from("<II", data, at)
             size = info & OBJ_SIZE_MASK
-            if size < HEADER or size > end - p:
-                problems.append("block 0x%08x: the header at 0x%08x says %d bytes" % (block, p, size))
+            if size < HEADER or size > BLOCK_SIZE - at:
+                problems.append("block 0x%08x: the header at 0x%08x says %d bytes" % (
+                    block, block + at, size))
                 return
             if not info & OBJ_FREE:
-                yield p, size
-            p += size
+                yield block + at, size, td, info
+            at += size
         return
     slot = GRAIN * cls
-    frontier = u32(block + BLOCK_FRONTIER)
-    for p in range(first, min(frontier, block + BLOCK_SIZE), slot):
-        if not u32(p + 4) & OBJ_FREE:
-            yield p, slot
+    frontier = min(u32(block + BLOCK_FRONTIER) - block, BLOCK_SIZE)
+    for at in range(BLOCK_DESC, frontier, slot):
+        td, info = struct.unpack_from("<II", data, at)
+        if not info & OBJ_FREE:
+            yield block + at, slot, td, info
 
 
 def heap_lines():
@@ -364,15 +368,18 @@ def heap_lines():
         lines.append("  %-16s %10d" % (name, variable(name)))
     kinds = {"small": [0, 0, 0], "normal": [0, 0, 0], "large": [0, 0, 0]}
     types = {}
+    names = {}  # (type word, the flags that name a type) -> name
     problems = []
     for block, cls in blocks():
         kind = "normal" if cls == 0 else "large" if cls == LARGE_CLASS else "small"
         kinds[kind][0] += 1
         kinds[kind][1] += u32(block + BLOCK_BYTES)
-        for header, size in objects(block, cls, problems):
+        for header, size, td, info in objects(block, cls, problems):
             kinds[kind][2] += size
-            name = type_name(u32(header), u32(header + 4))
-            count = types.setdefault(name, [0, 0])
+            key = (td, info & (OBJ_STORAGE | OBJ_MOVED))
+            if key not in names:
+                names[key] = type_name(td, info)
+            count = types.setdefault(names[key], [0, 0])
             count[0] += 1
             count[1] += size
     lines.append("blocks:              count      bytes     in use")

@@ -1,8 +1,8 @@
 /* A program that stops where the debugger has something to show: in a
  * second coroutine, inside a protected block nested in the handler of an
  * outer one that caught a trap, below profiled and historied procedures,
- * with objects of two named types (and an array of one of them large
- * enough for a block of its own) on the heap. Before it calls
+ * with objects of two named types on the heap (small ones, and arrays of
+ * one of them in a normal block and in a block of its own). Before it calls
  * gdb_stops_here, where the debugger stops, it prints what it knows about
  * itself, in the formats of the debugger's commands, between "== name"
  * lines: the history as the library prints it, the handler frames, the
@@ -27,9 +27,9 @@ static const uint32_t Circle_offs[] = {12 + 4, 1};
 static KRT_TD Lists_Node_td, Shapes_Circle_td;
 
 Node *Lists_head;                  /* roots of the collector */
-Circle *Shapes_few[3], *Shapes_many;
+Circle *Shapes_few[3], *Shapes_some, *Shapes_many;
 static uint32_t Lists_offs[] = {0, 1};
-static uint32_t Shapes_offs[] = {0, 0, 0, 0, 1};
+static uint32_t Shapes_offs[] = {0, 0, 0, 0, 0, 1};
 static KRT_ModuleDesc Lists_desc = {NULL, NULL, "Lists", Lists_offs, NULL, NULL, &Lists_Node_td};
 static KRT_ModuleDesc Shapes_desc = {NULL, NULL, "Shapes", Shapes_offs, NULL, NULL, &Shapes_Circle_td};
 
@@ -42,7 +42,8 @@ static void init_types(void) {
   Shapes_Circle_td = circle;
   Lists_offs[0] = (uint32_t)(uintptr_t)&Lists_head;
   for (int i = 0; i < 3; i++) Shapes_offs[i] = (uint32_t)(uintptr_t)&Shapes_few[i];
-  Shapes_offs[3] = (uint32_t)(uintptr_t)&Shapes_many;
+  Shapes_offs[3] = (uint32_t)(uintptr_t)&Shapes_some;
+  Shapes_offs[4] = (uint32_t)(uintptr_t)&Shapes_many;
   KRT_MODULE(&Lists_desc);
   KRT_MODULE(&Shapes_desc);
 }
@@ -52,7 +53,8 @@ static void init_types(void) {
 static uint32_t nodes, node_bytes, circles, circle_bytes;
 static uint32_t total_of(uint32_t size) { return (size + 8 + 7) & ~7u; }
 
-enum { NODES = 5, MANY = 1100 };
+/* Small objects (slots), an array in a normal block, one in a large block. */
+enum { NODES = 5, SOME = 20, MANY = 1100 };
 
 static void build(void) {
   for (int32_t i = 1; i <= NODES; i++) {
@@ -74,6 +76,9 @@ static void build(void) {
   KRT_NEW(&Shapes_Circle_td, (void **)&Shapes_many, MANY * sizeof(Circle), 0);
   circles++;
   circle_bytes += total_of(MANY * sizeof(Circle));
+  KRT_NEW(&Shapes_Circle_td, (void **)&Shapes_some, SOME * sizeof(Circle), 0);
+  circles++;
+  circle_bytes += total_of(SOME * sizeof(Circle));
 }
 
 /* ---- What the program knows of itself, in the debugger's formats ---- */
