@@ -56,8 +56,25 @@ static uint32_t total_of(uint32_t size) { return (size + 8 + 7) & ~7u; }
 /* Small objects (slots), an array in a normal block, one in a large block. */
 enum { NODES = 5, SOME = 20, MANY = 1100 };
 
+/* Garbage of a third type, between the objects that stay: after the
+ * collection that build() ends with, the blocks have free slots and free
+ * runs among the live objects. (What of it survives on the strength of a
+ * stale word on a stack is the collector's business: the test counts only
+ * the two types above, and the totals.) */
+static KRT_TD Junk_td;
+static const uint32_t no_pointers[] = {1};
+
+static void junk(uint32_t size) {
+  void *p;
+  KRT_NEW(&Junk_td, &p, size, 0);
+}
+
 static void build(void) {
+  KRT_TD j = {8, "Junk.Item", NULL, NULL, 0, 0, {&Junk_td}, NULL, no_pointers, NULL, NULL, NULL,
+              &Junk_td, KRT_TD_MAGIC};
+  Junk_td = j;
   for (int32_t i = 1; i <= NODES; i++) {
+    junk(8);
     Node *n;
     KRT_NEW(&Lists_Node_td, (void **)&n, sizeof(Node), 0);
     n->value = i;
@@ -76,9 +93,12 @@ static void build(void) {
   KRT_NEW(&Shapes_Circle_td, (void **)&Shapes_many, MANY * sizeof(Circle), 0);
   circles++;
   circle_bytes += total_of(MANY * sizeof(Circle));
+  junk(400);
   KRT_NEW(&Shapes_Circle_td, (void **)&Shapes_some, SOME * sizeof(Circle), 0);
   circles++;
   circle_bytes += total_of(SOME * sizeof(Circle));
+  junk(400);
+  KRT_COLLECTOR_PROC();
 }
 
 /* ---- What the program knows of itself, in the debugger's formats ---- */
