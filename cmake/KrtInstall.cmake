@@ -7,6 +7,8 @@
 #                          (with x11macros: its targets, and krtMotif.cmake,
 #                          which finds Motif and the X libraries where the
 #                          package is used)
+#   share/gdb/krt/krt-gdb.py  the debugger's commands, for gdb's `source`
+#                          (programs carry them too: docs/debugger.md)
 # Nothing in the tree names the prefix: the pkg-config file finds it from its
 # own place and the CMake package from its own, so the tree can be installed
 # with any --prefix or DESTDIR, packaged, unpacked elsewhere and moved. Nor
@@ -20,9 +22,11 @@ include(CMakePackageConfigHelpers)
 
 set(krt_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/krt)
 set(krt_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(krt_gdb_dir ${CMAKE_INSTALL_DATADIR}/gdb/krt)
 
 # ---- The record of what was installed: first and last install rules ----
-set(krt_install_dirs ${KRT_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_LIBDIR} ${krt_pc_dir} ${krt_cmake_dir})
+set(krt_install_dirs ${KRT_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_LIBDIR} ${krt_pc_dir} ${krt_cmake_dir}
+    ${krt_gdb_dir})
 install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/KrtInstallRecord.cmake\")
 krt_install_begin(\"${krt_install_dirs}\")")
 
@@ -62,6 +66,9 @@ write_basic_package_version_file(krtConfigVersionSameMinor.cmake
 install(FILES ${PROJECT_BINARY_DIR}/krtConfig.cmake cmake/krtConfigVersion.cmake
               ${PROJECT_BINARY_DIR}/krtConfigVersionSameMinor.cmake
         DESTINATION ${krt_cmake_dir})
+
+# ---- The debugger's commands ----
+install(FILES gdb/krt-gdb.py DESTINATION ${krt_gdb_dir})
 
 # ---- pkg-config ----
 # The prefix is found from the file's own folder (lib/pkgconfig).

@@ -29,6 +29,9 @@ PACKAGES=(
   qemu-user
   # The stack profile's test checks the flame graph's SVG with xmllint.
   libxml2-utils
+  # The debugger's tests: gdb (gdb-multiarch is used instead where present),
+  # which connects to qemu-user's gdb stub where i386 code is emulated.
+  gdb
   # The Windows samples: mingw-w64 cross compilers, Wine (64-bit, and
   # 32-bit for hosts that run i386 code natively), an X server, input
   # and screenshots for the end-to-end tests.

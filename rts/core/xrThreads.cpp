@@ -1,6 +1,15 @@
 // The running coroutine. Every per-execution service starts from it.
 #include "xrThreads.h"
 
+// The debugger's commands ride along in a section of this object, which
+// every program links: gdb runs them when it loads the program, where its
+// auto-load safe path allows. They find the running coroutine through
+// `current` below. The section is not loaded at run time, and stripping a
+// program's debugging information removes it.
+__asm__(".pushsection .debug_gdb_scripts, \"MS\", @progbits, 1\n"
+#include "krt_gdb_section.inc"
+        ".popsection\n");
+
 extern "C" {
 
 static KRT_Coroutine *current = nullptr;

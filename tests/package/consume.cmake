@@ -296,7 +296,8 @@ if(STEP STREQUAL "install")
   tree_files(files ${PREFIX})
   foreach(f include/krt/krt_rts.h include/krt/krt_types.h include/krt/krt_version.h
             lib/librts.a lib/librtsupport.a lib/pkgconfig/krt.pc lib/cmake/krt/krtConfig.cmake
-            lib/cmake/krt/krtConfigVersion.cmake lib/cmake/krt/krtTargets.cmake)
+            lib/cmake/krt/krtConfigVersion.cmake lib/cmake/krt/krtTargets.cmake
+            share/gdb/krt/krt-gdb.py)
     if(NOT f IN_LIST files)
       fail("${f} is not installed; installed: ${files}")
     endif()
