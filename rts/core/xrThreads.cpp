@@ -1,9 +1,11 @@
 // The running coroutine. Every per-execution service starts from it.
 #include "core/xrThreads.h"
 
-extern "C" {
+KRT_Coroutine *krt::current = nullptr;
 
-static KRT_Coroutine *current = nullptr;
+using krt::current;
+
+extern "C" {
 
 int32_t KRT_InitThreads(void) {
   current = nullptr;
