@@ -13,6 +13,11 @@ void hook_program_end();
 // Notes that the program-end procedures have started (TERMINATION.cpp).
 void note_terminating();
 
+// The running coroutine's record, which the run-time's xrThreads keeps
+// (KRT_GetCurrent and KRT_SetCurrent read and write it there): the coroutine
+// switch reads and sets it without a call on every transfer.
+extern KRT_Coroutine *current;
+
 }  // namespace krt
 
 extern "C" {
@@ -20,7 +25,9 @@ extern "C" {
 // Saves the callee-saved registers on the running stack as a KRT_SwitchFrame
 // (krtI386.h), stores the stack pointer in *save and resumes the stack whose
 // saved pointer is `resume` (krtSwitch.S). Assembly defines it, so it has C
-// linkage and the prefix reserved for such internals.
-void __krt_switch_stack(void **save, void *resume);
+// linkage and the prefix reserved for such internals. Hidden, as the
+// assembly defines it: a call needs no PLT and so no GOT register, and the
+// switch can end COROUTINES_TRANSFER as a jump.
+__attribute__((visibility("hidden"))) void __krt_switch_stack(void **save, void *resume);
 
 }  // extern "C"
