@@ -12,10 +12,20 @@
 // there.
 //
 //   bench_alloc --count IMPL SIZE N   allocates N records of SIZE bytes (16,
-//                                     40 or 200) with IMPL (krt, boehm) and
-//                                     nothing else; scripts/alloc-instructions.sh
+//                                     40 or 200) with IMPL (krt, boehm, malloc) and
+//                                     nothing else (krtswept, mallocfreed: after
+//                                     a batch and its collection or its
+//                                     release, as the benchmark's later
+//                                     batches allocate);
+//                                     scripts/alloc-instructions.sh
 //                                     counts the instructions of two N and
 //                                     divides the difference
+//   bench_alloc --count IMPL SIZE N   with IMPL localheap or mallocfree: N
+//                                     pairs of a release and an allocation of
+//                                     SIZE bytes (16 or 200) over a window of
+//                                     live pieces, as the local heap benchmark
+//                                     does; scripts/alloc-instructions.sh
+//                                     counts them the same way
 #include <benchmark/benchmark.h>
 
 #include <gc.h>
@@ -179,11 +189,45 @@ void malloc_pair(benchmark::State &state) {
 // sees beyond the start-up is the allocation path alone.
 int count_mode(const char *impl, uint32_t size, uint32_t n) {
   if (n > BATCH || (size != 16 && size != 40 && size != 200)) return 2;
-  if (std::strcmp(impl, "krt") == 0) {
+  if (std::strcmp(impl, "localheap") == 0) {
+    LocalHeap_Heap heap;
+    LocalHeap_Create(&heap);
+    for (uint32_t i = 0; i < WINDOW; i++) LocalHeap_ALLOCATE(heap, &slots[i], size);
+    for (uint32_t i = 0, k = 0; i < n; i++, k = (k + 1) % WINDOW) {
+      LocalHeap_DEALLOCATE(heap, &slots[k], size);
+      LocalHeap_ALLOCATE(heap, &slots[k], size);
+      if (slots[k] == nullptr) return 1;
+    }
+    return 0;
+  }
+  if (std::strcmp(impl, "mallocfree") == 0) {
+    for (uint32_t i = 0; i < WINDOW; i++) slots[i] = malloc(size);
+    for (uint32_t i = 0, k = 0; i < n; i++, k = (k + 1) % WINDOW) {
+      free(slots[k]);
+      slots[k] = malloc(size);
+      benchmark::DoNotOptimize(slots[k]);
+      if (slots[k] == nullptr) return 1;
+    }
+    return 0;
+  }
+  if (std::strcmp(impl, "krt") == 0 || std::strcmp(impl, "krtswept") == 0) {
     KRT_TD *td = td_for(size);
+    if (impl[3] == 's') {  // as the benchmark's later batches: from a swept heap
+      for (uint32_t i = 0; i < BATCH; i++) KRT_NEW(td, &slots[i], size, 0);
+      reclaim_krt();
+    }
     for (uint32_t i = 0; i < n; i++) KRT_NEW(td, &slots[i], size, 0);
   } else if (std::strcmp(impl, "boehm") == 0) {
     for (uint32_t i = 0; i < n; i++) slots[i] = GC_MALLOC(size);
+  } else if (std::strcmp(impl, "malloc") == 0 || std::strcmp(impl, "mallocfreed") == 0) {
+    if (impl[6] == 'f') {  // as the benchmark's later batches: after a batch freed
+      for (uint32_t i = 0; i < BATCH; i++) slots[i] = malloc(size);
+      reclaim_malloc(BATCH);
+    }
+    for (uint32_t i = 0; i < n; i++) {
+      slots[i] = malloc(size);
+      benchmark::DoNotOptimize(slots[i]);
+    }
   } else {
     return 2;
   }

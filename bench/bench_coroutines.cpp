@@ -2,9 +2,17 @@
 // hand control back and forth with COROUTINES_TRANSFER; the peer is the same
 // ping-pong between two ucontext contexts with swapcontext. One benchmark
 // iteration is a round trip, two switches.
+//
+//   bench_coroutines --count IMPL N   N round trips with IMPL (krt, ucontext)
+//                                     and nothing else; scripts/coroutine-instructions.sh
+//                                     counts the instructions of two N and
+//                                     divides the difference
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <ucontext.h>
+
+#include <cstring>
 
 #include "bench_ratio.h"
 #include "krt_iso.h"
@@ -14,6 +22,7 @@ namespace {
 
 constexpr uint32_t WORKSPACE = 64 * 1024;
 benchmark::State *running = nullptr;  // the state the ping side loops over
+uint32_t rounds = 0;                  // in --count mode, what the ping side loops over instead
 
 void count_switches(benchmark::State &state) {
   state.counters["switches/s"] =
@@ -28,7 +37,10 @@ COROUTINES_COROUTINE main_co, ping_co, pong_co;
 // Runs the benchmark loop: every iteration goes over to pong and back.
 void ping_body() {
   for (;;) {
-    for (auto _ : *running) COROUTINES_TRANSFER(&ping_co, pong_co);
+    if (running == nullptr)
+      for (uint32_t i = 0; i < rounds; i++) COROUTINES_TRANSFER(&ping_co, pong_co);
+    else
+      for (auto _ : *running) COROUTINES_TRANSFER(&ping_co, pong_co);
     COROUTINES_TRANSFER(&ping_co, main_co);
   }
 }
@@ -37,13 +49,17 @@ void pong_body() {
   for (;;) COROUTINES_TRANSFER(&pong_co, ping_co);
 }
 
-void krt_transfer(benchmark::State &state) {
+void krt_start() {
   if (ping_co == nullptr) {
     COROUTINES_NEWCOROUTINE(ping_body, ping_space, sizeof ping_space, &ping_co, 0);
     COROUTINES_NEWCOROUTINE(pong_body, pong_space, sizeof pong_space, &pong_co, 0);
   }
-  running = &state;
   COROUTINES_TRANSFER(&main_co, ping_co);
+}
+
+void krt_transfer(benchmark::State &state) {
+  running = &state;
+  krt_start();
   count_switches(state);
 }
 
@@ -55,7 +71,10 @@ bool contexts_made = false;
 
 void uping_body() {
   for (;;) {
-    for (auto _ : *running) swapcontext(&uping, &upong);
+    if (running == nullptr)
+      for (uint32_t i = 0; i < rounds; i++) swapcontext(&uping, &upong);
+    else
+      for (auto _ : *running) swapcontext(&uping, &upong);
     swapcontext(&uping, &umain);
   }
 }
@@ -72,21 +91,37 @@ void make_context(ucontext_t &ctx, uint8_t *stack, void (*body)()) {
   makecontext(&ctx, body, 0);
 }
 
-void ucontext_swap(benchmark::State &state) {
+void ucontext_start() {
   if (!contexts_made) {
     make_context(uping, uping_stack, uping_body);
     make_context(upong, upong_stack, upong_body);
     contexts_made = true;
   }
-  running = &state;
   swapcontext(&umain, &uping);
+}
+
+void ucontext_swap(benchmark::State &state) {
+  running = &state;
+  ucontext_start();
   count_switches(state);
+}
+
+// N round trips, no timer: what the instruction counter sees beyond the
+// start-up and the creation of the two coroutines is the switching alone.
+int count_mode(const char *impl, uint32_t n) {
+  rounds = n;
+  if (std::strcmp(impl, "krt") == 0) krt_start();
+  else if (std::strcmp(impl, "ucontext") == 0) ucontext_start();
+  else return 2;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
+  if (argc == 4 && std::strcmp(argv[1], "--count") == 0)
+    return count_mode(argv[2], uint32_t(atoi(argv[3])));
   if (!bench::initialize(argc, argv)) return 1;
 
   benchmark::RegisterBenchmark("COROUTINES_TRANSFER round trip", krt_transfer)

@@ -1,10 +1,17 @@
 // One exception round trip of the run-time library (install a handler frame,
 // raise a trap in a called procedure, catch it, remove the frame) against a
 // C++ throw caught one call up.
+//
+//   bench_exceptions --count IMPL N   N round trips with IMPL (krt, cxx) and
+//                                     nothing else; scripts/exception-instructions.sh
+//                                     counts the instructions of two N and
+//                                     divides the difference
 #include <benchmark/benchmark.h>
 
 #include <setjmp.h>
+#include <stdlib.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -55,10 +62,24 @@ void cxx_exception(benchmark::State &state) {
     if (!cxx_round_trip()) state.SkipWithError("exception not caught");
 }
 
+// N round trips, no timer: what the instruction counter sees beyond the
+// start-up (and the first throw's one-time set-up) is the round trip alone.
+int count_mode(const char *impl, uint32_t n) {
+  bool (*round_trip)();
+  if (std::strcmp(impl, "krt") == 0) round_trip = krt_round_trip;
+  else if (std::strcmp(impl, "cxx") == 0) round_trip = cxx_round_trip;
+  else return 2;
+  for (uint32_t i = 0; i < n; i++)
+    if (!round_trip()) return 1;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
+  if (argc == 4 && std::strcmp(argv[1], "--count") == 0)
+    return count_mode(argv[2], uint32_t(atoi(argv[3])));
   if (!bench::initialize(argc, argv)) return 1;
 
   benchmark::RegisterBenchmark("KRT_TRAP_F round trip", krt_exception)->Unit(benchmark::kNanosecond);

@@ -149,17 +149,8 @@ def variable(name):
 
 def current_coroutine():
     """The running coroutine's record: the variable behind KRT_GetCurrent,
-    file-local in rts/core/xrThreads.cpp."""
-    where = None
-    try:
-        for symbol in gdb.lookup_static_symbols("current"):
-            if symbol.symtab is not None and symbol.symtab.filename.endswith("xrThreads.cpp"):
-                where = int(symbol.value().address)
-                break
-    except (AttributeError, gdb.error):
-        pass
-    if where is None:
-        where = address_of("_ZL7current")
+    krt::current of rts/core/xrThreads.cpp (the coroutine switch sets it too)."""
+    where = address_of("_ZN3krt7currentE")
     co = u32(where)
     if co == 0:
         raise gdb.GdbError("krt: no running coroutine (the program's start-up has not run)")

@@ -11,10 +11,16 @@ namespace krt {
 // program-end procedure, as KRT_ABORT does.
 [[noreturn]] void startup_missing(const char *what);
 
+// The running coroutine's record, null until the start-up makes one current;
+// written by KRT_InitThreads and KRT_SetCurrent alone. The services on the
+// paths of every handler frame and raise read it here instead of calling
+// KRT_GetCurrent.
+extern KRT_Coroutine *current;
+
 // The running coroutine; a program that uses a per-execution service before
 // its start-up made one current ends through startup_missing.
 inline KRT_Coroutine *running() {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = current;
   if (__builtin_expect(co == nullptr, 0))
     startup_missing("no running coroutine (KRT_Startup, or KRT_InitThreads and KRT_SetCurrent)");
   return co;

@@ -9,6 +9,7 @@
 #include "krtSupport.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
+#include "xrThreads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -38,11 +39,18 @@ void finish_switch(void *fake_stack) {
 }
 #endif
 
+// What KRT_SetCurrent does, without the call: the record joins the ring as
+// a lone one if it is in none yet.
+inline void make_current(KRT_Coroutine *co) {
+  if (co->next == nullptr) co->next = co;
+  krt::current = co;
+}
+
 void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
   // A coroutine that has not run yet has no stack end: it starts at the
   // initial frame its creation laid out.
   void *resume = to->stack_end != nullptr ? to->stack_end : to->impl[INITIAL_SP];
-  KRT_SetCurrent(to);
+  make_current(to);
 #if KRT_ASAN
   void *fake_stack = nullptr;
   switching_from = from;
@@ -119,8 +127,10 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
   *coroutine = co;
 }
 
+// Without ASan the switch is the last call, so it ends this function as a
+// jump: the registers it saves are the caller's, and it returns there.
 void COROUTINES_TRANSFER(COROUTINES_COROUTINE *from, COROUTINES_COROUTINE to) {
-  KRT_Coroutine *current = KRT_GetCurrent();
+  KRT_Coroutine *current = krt::current;
   if (to == nullptr) KRT_TRAP_F(KRT_TRAP_coException);
   *from = current;
   if (to == current) return;

@@ -29,7 +29,9 @@ extern "C" {
 // Saves the callee-saved registers on the running stack as a KRT_SwitchFrame
 // (internal/i386/krtI386.h), stores the stack pointer in *save and resumes the stack whose
 // saved pointer is `resume` (krtSwitch.S). Assembly defines it, so it has C
-// linkage and the prefix reserved for such internals.
-void __krt_switch_stack(void **save, void *resume);
+// linkage and the prefix reserved for such internals. Hidden, as the
+// assembly defines it: a call needs no PLT and so no GOT register, and the
+// switch can end COROUTINES_TRANSFER as a jump.
+__attribute__((visibility("hidden"))) void __krt_switch_stack(void **save, void *resume);
 
 }  // extern "C"

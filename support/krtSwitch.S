@@ -9,6 +9,13 @@
  * it. */
 #include "i386/krtI386.h"
 
+/* The pushes lay the registers out as KRT_SwitchFrame has them, the first
+ * pushed highest, right below the return address. */
+#if KRT_FRAME_EDI != 0 || KRT_FRAME_ESI != 4 || KRT_FRAME_EBX != 8 || KRT_FRAME_EBP != 12 || \
+    KRT_FRAME_SAVED_SIZE != 16
+#error "the order of the pushes no longer matches KRT_SwitchFrame"
+#endif
+
         .text
         .globl  __krt_switch_stack
         .hidden __krt_switch_stack
@@ -16,18 +23,16 @@
 __krt_switch_stack:
         movl    4(%esp), %eax
         movl    8(%esp), %edx
-        subl    $KRT_FRAME_SAVED_SIZE, %esp
-        movl    %edi, KRT_FRAME_EDI(%esp)
-        movl    %esi, KRT_FRAME_ESI(%esp)
-        movl    %ebx, KRT_FRAME_EBX(%esp)
-        movl    %ebp, KRT_FRAME_EBP(%esp)
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
         movl    %esp, (%eax)
         movl    %edx, %esp
-        movl    KRT_FRAME_EDI(%esp), %edi
-        movl    KRT_FRAME_ESI(%esp), %esi
-        movl    KRT_FRAME_EBX(%esp), %ebx
-        movl    KRT_FRAME_EBP(%esp), %ebp
-        addl    $KRT_FRAME_SAVED_SIZE, %esp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
         ret
         .size   __krt_switch_stack, .-__krt_switch_stack
 

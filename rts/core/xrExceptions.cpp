@@ -2,14 +2,29 @@
 // raising into the innermost armed frame, retry, traps and assertions with
 // their messages, and the report of an exception that no frame catches.
 // Nothing here allocates: the report must work when the heap is exhausted.
+#include <string.h>
+
 #include "xrThreads.h"
+
+namespace {
+
+// A trap's fixed text with its size, NUL included: a trap copies it whole
+// into its source's message, without looking for the end.
+struct TrapText {
+  const char *text;
+  uint32_t size;
+  template <uint32_t N>
+  constexpr TrapText(const char (&t)[N]) : text(t), size(N) {}
+};
+
+}  // namespace
 
 extern "C" {
 
 static KRT_XSource sysSourceRec;     // the source of every trap
 static KRT_XSource assertSourceRec;  // the source of every assertion
 
-static const char *const trap_texts[] = {
+static constexpr TrapText trap_texts[] = {
     "invalid index",
     "expression out of bounds",
     "invalid case in CASE statement",
@@ -36,6 +51,12 @@ static const char *const trap_texts[] = {
 };
 enum { TRAP_TEXT_COUNT = sizeof trap_texts / sizeof trap_texts[0] };
 static_assert(TRAP_TEXT_COUNT == KRT_TRAP_LAST + 1, "one text for every trap number");
+static constexpr bool texts_fit_messages() {
+  for (const TrapText &t : trap_texts)
+    if (t.size > KRT_MESSAGE_SIZE) return false;
+  return true;
+}
+static_assert(texts_fit_messages(), "a fixed text is copied whole, NUL included");
 #define KRT_ASSERTION_IN_RANGE(name, code, text) \
   static_assert(code >= KRT_ASSERT_FIRST && code <= KRT_ASSERT_LAST && sizeof(text) > 1, #name);
 KRT_ASSERTIONS(KRT_ASSERTION_IN_RANGE)
@@ -55,11 +76,12 @@ static void append_decimal(char *buffer, uint32_t *pos, uint32_t limit, uint32_t
 }
 
 // The trap's text into the message of `source`, or TRAP(n) for a number
-// without one.
+// without one. A fixed text ends up as KRT_COPY with a capacity of 1024 would
+// leave it, text and NUL, the rest of the buffer untouched.
 static void trap_message(KRT_XSource *source, int32_t number) {
   const uint32_t n = uint32_t(number);
   if (n < TRAP_TEXT_COUNT) {
-    KRT_COPY(trap_texts[n], KRT_MESSAGE_SIZE, source->message, KRT_MESSAGE_SIZE);
+    memcpy(source->message, trap_texts[n].text, trap_texts[n].size);
     return;
   }
   uint32_t pos = 0;
@@ -104,7 +126,7 @@ static KRT_NORETURN void report_unhandled(KRT_Coroutine *co, KRT_XSource *source
 // Unwinds to the innermost armed frame of the running coroutine, unlinking
 // every frame passed over; with none, reports and ends the program.
 static KRT_NORETURN void doRaise(KRT_XSource *source) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::current;
   if (co == nullptr) report_unhandled(co, source);
   KRT_XHandler *frame = co->handler_head;
   while (frame != nullptr && frame->state != KRT_XARMED) frame = frame->next;
@@ -121,7 +143,7 @@ static KRT_NORETURN void doRaise(KRT_XSource *source) {
 #define RETURN_SLOT() (static_cast<char *>(__builtin_frame_address(0)) + 4)
 
 static void record_history(void *from, KRT_BOOLEAN exact_first) {
-  KRT_Coroutine *co = KRT_GetCurrent();
+  KRT_Coroutine *co = krt::current;
   if (co != nullptr) KRT_scanStackHistory(from, co->stack_base, exact_first);
 }
 

@@ -10,9 +10,11 @@ __asm__(".pushsection .debug_gdb_scripts, \"MS\", @progbits, 1\n"
 #include "krt_gdb_section.inc"
         ".popsection\n");
 
-extern "C" {
+KRT_Coroutine *krt::current = nullptr;
 
-static KRT_Coroutine *current = nullptr;
+using krt::current;
+
+extern "C" {
 
 int32_t KRT_InitThreads(void) {
   current = nullptr;

@@ -24,9 +24,18 @@ inline uint32_t *space(uint32_t *block) { return block + HEAD; }
 inline uint32_t *&next_of(uint32_t *block) { return reinterpret_cast<uint32_t *&>(block[0]); }
 inline void *&link_of(void *piece) { return *static_cast<void **>(piece); }
 
-// Words for a request of `size` bytes; 0 bytes take one word, so that every
-// piece has room for its free-list link and no two pieces share an address.
-inline uint32_t words(uint32_t size) { return size == 0 ? 1 : uint32_t((uint64_t(size) + 3) / 4); }
+// Words for a request of `size` bytes, rounded up without overflowing near
+// 2^32; 0 bytes take one word, so that every piece has room for its
+// free-list link and no two pieces share an address.
+inline uint32_t words(uint32_t size) { return size == 0 ? 1 : (size >> 2) + ((size & 3) != 0); }
+
+// Whether a request of `size` bytes is one of 1 to 127 words that the free
+// lists keep, with its word count in *n; 0 bytes (one word too) is left to
+// the general path, so that one comparison decides.
+inline bool listed_size(uint32_t size, uint32_t *n) {
+  *n = (size + 3) >> 2;
+  return size - 1 < 4 * MAX_LISTED;
+}
 
 void count(LocalHeap_Heap heap, uint32_t n, bool taken) {
   if (taken) {
@@ -118,6 +127,35 @@ void *allocate_large(LocalHeap_Heap heap, uint32_t n) {
   return piece + HEAD;
 }
 
+// Every way to a piece: a free one of the same size, the current block, a
+// large piece, a split or a new block.
+__attribute__((noinline)) void allocate(LocalHeap_Heap heap, void **p, uint32_t size) {
+  *p = nullptr;
+  if (heap == nullptr) return;
+  const uint32_t n = words(size);
+  void *piece = nullptr;
+  if (n <= MAX_LISTED && heap->free_lists[n] != nullptr) {
+    piece = heap->free_lists[n];
+    heap->free_lists[n] = link_of(piece);
+  } else if (n <= heap->rest) {
+    heap->rest -= n;
+    piece = space(heap->block) + heap->rest;
+  } else if (n > LocalHeap_SPACE) {
+    *p = allocate_large(heap, n);
+    return;  // not counted in used: DEALLOCATE does not count it either
+  } else if (n <= MAX_LISTED && heap->split) {
+    piece = take_split(heap, n);
+    if (piece == nullptr) piece = take_new_block(heap, n);
+    if (piece == nullptr) piece = take_split(heap, n);
+  } else {
+    piece = take_new_block(heap, n);
+    if (piece == nullptr && n <= MAX_LISTED) piece = take_split(heap, n);
+  }
+  if (piece == nullptr) return;
+  count(heap, n, true);
+  *p = piece;
+}
+
 }  // namespace
 
 extern "C" {
@@ -154,41 +192,37 @@ void LocalHeap_Create(LocalHeap_Heap *heap) {
   *heap = h;
 }
 
+// A piece of the same size given back before is the common case: it is
+// taken here, and every other case in allocate.
 void LocalHeap_ALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
-  *p = nullptr;
-  if (heap == nullptr) return;
-  const uint32_t n = words(size);
-  void *piece = nullptr;
-  if (n <= MAX_LISTED && heap->free_lists[n] != nullptr) {
-    piece = heap->free_lists[n];
+  uint32_t n;
+  void *piece;
+  if (heap != nullptr && listed_size(size, &n) && (piece = heap->free_lists[n]) != nullptr) {
     heap->free_lists[n] = link_of(piece);
-  } else if (n <= heap->rest) {
-    heap->rest -= n;
-    piece = space(heap->block) + heap->rest;
-  } else if (n > LocalHeap_SPACE) {
-    *p = allocate_large(heap, n);
-    return;  // not counted in used: DEALLOCATE does not count it either
-  } else if (n <= MAX_LISTED && heap->split) {
-    piece = take_split(heap, n);
-    if (piece == nullptr) piece = take_new_block(heap, n);
-    if (piece == nullptr) piece = take_split(heap, n);
-  } else {
-    piece = take_new_block(heap, n);
-    if (piece == nullptr && n <= MAX_LISTED) piece = take_split(heap, n);
+    count(heap, n, true);
+    *p = piece;
+    return;
   }
-  if (piece == nullptr) return;
-  count(heap, n, true);
-  *p = piece;
+  allocate(heap, p, size);
 }
 
 // Pieces above a block's space stay on the large chain until the heap is
 // emptied; ALLOCATE never counted them, so nothing is subtracted for them.
 void LocalHeap_DEALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
   if (heap == nullptr || *p == nullptr) return;
-  const uint32_t n = words(size);
+  void *piece = *p;
+  uint32_t n;
+  if (listed_size(size, &n)) {
+    link_of(piece) = heap->free_lists[n];
+    heap->free_lists[n] = piece;
+    count(heap, n, false);
+    *p = nullptr;
+    return;
+  }
+  n = words(size);
   if (n <= MAX_LISTED) {
-    link_of(*p) = heap->free_lists[n];
-    heap->free_lists[n] = *p;
+    link_of(piece) = heap->free_lists[n];
+    heap->free_lists[n] = piece;
   }
   if (n <= LocalHeap_SPACE) count(heap, n, false);
   *p = nullptr;

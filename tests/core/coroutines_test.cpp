@@ -65,27 +65,48 @@ TEST(Coroutines, BadCreationAndTransferTrap) {
   }
 }
 
-// Leaves `value` in ebx, esi and edi while it transfers, then restores them.
-extern "C" void transfer_holding(uint32_t value, COROUTINES_COROUTINE *from,
-                                 COROUTINES_COROUTINE to);
+// Leaves `value` in ebx, esi, edi and ebp while it transfers, then restores
+// them; returns a bit for each of the four (ebx 1, esi 2, edi 4, ebp 8) that
+// did not hold `value` any more when the transfer came back. The call of the
+// transfer is made with the stack aligned as the compiler's calls are.
+extern "C" uint32_t transfer_holding(uint32_t value, COROUTINES_COROUTINE *from,
+                                     COROUTINES_COROUTINE to);
 asm(R"(
         .text
         .globl  transfer_holding
         .type   transfer_holding, @function
 transfer_holding:
+        pushl   %ebp
         pushl   %esi
         pushl   %edi
         pushl   %ebx
-        movl    16(%esp), %esi
+        movl    20(%esp), %esi
         movl    %esi, %edi
         movl    %esi, %ebx
-        pushl   24(%esp)
-        pushl   24(%esp)
+        movl    %esi, %ebp
+        subl    $4, %esp
+        pushl   32(%esp)
+        pushl   32(%esp)
         call    COROUTINES_TRANSFER
-        addl    $8, %esp
-        popl    %ebx
+        addl    $12, %esp
+        movl    20(%esp), %ecx
+        xorl    %eax, %eax
+        cmpl    %ecx, %ebx
+        je      1f
+        orl     $1, %eax
+1:      cmpl    %ecx, %esi
+        je      2f
+        orl     $2, %eax
+2:      cmpl    %ecx, %edi
+        je      3f
+        orl     $4, %eax
+3:      cmpl    %ecx, %ebp
+        je      4f
+        orl     $8, %eax
+4:      popl    %ebx
         popl    %edi
         popl    %esi
+        popl    %ebp
         ret
         .size   transfer_holding, .-transfer_holding
 )");
@@ -93,8 +114,9 @@ transfer_holding:
 const uint32_t kHeld = 0x5EC0DE01;
 COROUTINES_COROUTINE holder, holder_main;
 uint8_t holder_space[32768] __attribute__((aligned(16)));
+uint32_t holder_lost = 0xFF;  // what transfer_holding returned last
 void holder_body() {
-  for (;;) transfer_holding(kHeld, &holder, holder_main);
+  for (;;) holder_lost = transfer_holding(kHeld, &holder, holder_main);
 }
 
 // Scans like the collector: a suspended stack holds poisoned red zones.
@@ -126,6 +148,16 @@ TEST(Coroutines, SuspendedRegistersAreInTheRecordOrOnTheStack) {
   // The register area holds the registers the switch saved.
   for (uint32_t i = 0; i < holder->register_length; i++)
     EXPECT_EQ(holder->register_area[i], stack_end[i]);
+}
+
+// The switch saves and restores every callee-saved register of the code that
+// called the transfer, ebp too, here in two coroutines at once.
+TEST(Coroutines, TransferKeepsTheCalleeSavedRegisters) {
+  COROUTINES_NEWCOROUTINE(holder_body, holder_space, sizeof holder_space, &holder, 0);
+  holder_lost = 0xFF;
+  COROUTINES_TRANSFER(&holder_main, holder);
+  EXPECT_EQ(transfer_holding(0x600DF00D, &holder_main, holder), 0u) << "main's registers";
+  EXPECT_EQ(holder_lost, 0u) << "the holder's registers";
 }
 
 // What a new coroutine's body finds when it starts: the offset of a 16-byte

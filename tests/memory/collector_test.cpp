@@ -14,6 +14,7 @@
 #include "heap_check.h"
 #include "heap_settings.h"
 #include "invariant_report.h"
+#include "krt_iso.h"
 #include "script.h"
 #include "type_desc.h"
 
@@ -69,6 +70,77 @@ __attribute__((noinline)) bool survives_in_local(KRT_BOOLEAN gcauto) {
 TEST_F(CollectorCases, StackScanKeepsAnObjectHeldOnlyInALocal) {
   EXPECT_TRUE(survives_in_local(1));
   EXPECT_FALSE(survives_in_local(0));
+}
+
+// A coroutine body's call: takes the word in *value (and clears it there),
+// keeps it in ebx, esi, edi and ebp alone while it transfers, and stores the
+// four registers as it finds them when the transfer comes back into seen[0]
+// to seen[3].
+extern "C" void hold_in_registers(uint32_t *value, COROUTINES_COROUTINE *from,
+                                  COROUTINES_COROUTINE to, uint32_t *seen);
+asm(R"(
+        .text
+        .globl  hold_in_registers
+        .type   hold_in_registers, @function
+hold_in_registers:
+        pushl   %ebp
+        pushl   %esi
+        pushl   %edi
+        pushl   %ebx
+        movl    20(%esp), %eax
+        movl    (%eax), %ebx
+        movl    $0, (%eax)
+        movl    %ebx, %esi
+        movl    %ebx, %edi
+        movl    %ebx, %ebp
+        xorl    %eax, %eax
+        subl    $4, %esp
+        pushl   32(%esp)
+        pushl   32(%esp)
+        call    COROUTINES_TRANSFER
+        addl    $12, %esp
+        movl    32(%esp), %eax
+        movl    %ebx, 0(%eax)
+        movl    %esi, 4(%eax)
+        movl    %edi, 8(%eax)
+        movl    %ebp, 12(%eax)
+        popl    %ebx
+        popl    %edi
+        popl    %esi
+        popl    %ebp
+        ret
+        .size   hold_in_registers, .-hold_in_registers
+)");
+
+uint32_t regs_value;    // what the holder takes next: no root of the collector
+uint32_t regs_seen[4];  // the holder's registers after its last transfer came back
+COROUTINES_COROUTINE regs_holder, regs_main;
+alignas(16) uint8_t regs_space[32768];
+void regs_body() {
+  for (;;) hold_in_registers(&regs_value, &regs_holder, regs_main, regs_seen);
+}
+
+// Hands a new node to the holder and returns its address complemented, so
+// that no word the scan can see here points at it.
+__attribute__((noinline)) uint32_t hand_new_node() {
+  regs_value = reinterpret_cast<uint32_t>(new_node(42));
+  return ~regs_value;
+}
+
+TEST_F(CollectorCases, PointerInASuspendedCoroutinesRegistersSurvives) {
+  COROUTINES_NEWCOROUTINE(regs_body, regs_space, sizeof regs_space, &regs_holder, 0);
+  const uint32_t hidden = hand_new_node();
+  COROUTINES_TRANSFER(&regs_main, regs_holder);
+  ASSERT_EQ(regs_value, 0u);
+  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(check_heap(), "");
+  const Node *node = reinterpret_cast<const Node *>(~hidden);
+  ASSERT_TRUE(heap_holds(node));
+  EXPECT_EQ(node->value, 42);
+  // Resumed, the holder finds the pointer in all four registers and then
+  // holds nothing.
+  COROUTINES_TRANSFER(&regs_main, regs_holder);
+  for (uint32_t r : regs_seen) EXPECT_EQ(r, ~hidden);
 }
 
 TEST_F(CollectorCases, ModuleGlobalsAreRoots) {

@@ -111,6 +111,38 @@ TEST_F(LocalHeapTest, ZeroBytesTakeAWordOfTheirOwn) {
   LocalHeap_Destroy(h);
 }
 
+// Around the largest size the free lists keep (127 words, 508 bytes): a
+// freed piece comes back for the next request of its size, a larger one is
+// not used again, and the counters follow the words either way.
+TEST_F(LocalHeapTest, FreedPiecesOfUpTo127WordsComeBackForTheirSize) {
+  for (uint32_t size : {0u, 1u, 4u, 5u, 504u, 505u, 507u, 508u, 509u, 512u, 513u}) {
+    LocalHeap_Heap h;
+    LocalHeap_Create(&h);
+    const uint32_t n = size == 0 ? 1 : (size + 3) / 4;
+    const uint32_t used = KRT_usedlheap;
+    void *p = alloc(h, size);
+    ASSERT_NE(p, nullptr) << size;
+    void *q = p;
+    LocalHeap_DEALLOCATE(h, &q, size);
+    EXPECT_EQ(q, nullptr) << size;
+    EXPECT_EQ(h->used, 0u) << size;
+    EXPECT_EQ(KRT_usedlheap, used) << size;
+    const uint32_t rest = h->rest;
+    void *again = alloc(h, size);
+    EXPECT_EQ(h->used, n) << size;
+    EXPECT_EQ(KRT_usedlheap - used, 4 * n) << size;
+    if (n <= 127) {
+      EXPECT_EQ(again, p) << size;
+      EXPECT_EQ(h->rest, rest) << size;
+    } else {
+      EXPECT_EQ(again, space_of(h->block) + h->rest) << size;
+      EXPECT_EQ(h->rest, rest - n) << size;
+    }
+    for (void *list : h->free_lists) EXPECT_EQ(list, nullptr) << size;
+    LocalHeap_Destroy(h);
+  }
+}
+
 TEST_F(LocalHeapTest, FullBlockPiecesTakeANewBlockAndLargerOnesGoToStorageUncounted) {
   LocalHeap_Heap h;
   LocalHeap_Create(&h);
