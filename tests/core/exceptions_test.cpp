@@ -9,14 +9,9 @@
 #include "capture.h"
 #include "child.h"
 #include "exceptions_fixture.h"
+#include "report_lines.h"
 
 namespace {
-
-std::string history_line(const char *name, int line) {
-  char buf[64];
-  snprintf(buf, sizeof buf, "%-18.18s %4d\n", name, line);
-  return buf;
-}
 
 struct TrapCase {
   int32_t number;

@@ -6,20 +6,9 @@
 #include "capture.h"
 #include "child.h"
 #include "krt_rts.h"
+#include "report_lines.h"
 
 namespace {
-
-std::string history_line(const char *name, int line) {
-  char buf[64];
-  snprintf(buf, sizeof buf, "%-18.18s %4d\n", name, line);
-  return buf;
-}
-
-std::string profile_line(const char *name, long calls, double self, double total) {
-  char buf[128];
-  snprintf(buf, sizeof buf, "%-32.32s %10ld %6.2f %6.2f\n", name, calls, self, total);
-  return buf;
-}
 
 class History : public ::testing::Test {
  protected:

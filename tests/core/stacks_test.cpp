@@ -16,14 +16,9 @@
 #include <vector>
 
 #include "child.h"
+#include "report_lines.h"
 
 namespace {
-
-std::string profile_line(const char *name, long calls, double self, double total) {
-  char buf[128];
-  snprintf(buf, sizeof buf, "%-32.32s %10ld %6.2f %6.2f\n", name, calls, self, total);
-  return buf;
-}
 
 // A folder of its own for each test's files, removed with what is in it.
 class StackProfile : public ::testing::Test {
