@@ -40,22 +40,23 @@ __attribute__((noinline)) uint32_t first_nul_in_block(const uint8_t *p) {
 }
 
 // The chunks from the third on of length_sse2's text: seen characters are
-// known to hold no NUL, and the array goes on past them. Four chunks at a
-// time while the fourth still starts inside the array; the chunk that holds
-// a NUL is then found one by one.
+// known to hold no NUL, and the array goes on past them. Blocks of four
+// chunks while the fourth still starts inside the array, their count known
+// in advance so that the loop tests one pointer; the chunk that holds a NUL,
+// or the last one to three chunks, are then looked at one by one.
 __attribute__((target("sse2"), no_sanitize_address, noinline)) uint32_t length_rest(const __m128i *chunk,
                                                                                       uint32_t seen,
                                                                                       uint32_t length) {
   const __m128i zero = _mm_setzero_si128();
-  while (length - seen > 48) {
+  const __m128i *const first = chunk, *const blocks_end = chunk + 4 * ((length - seen + 15) >> 6);
+  for (; chunk != blocks_end; chunk += 4) {
     const __m128i c0 = _mm_load_si128(chunk), c1 = _mm_load_si128(chunk + 1);
     const __m128i c2 = _mm_load_si128(chunk + 2), c3 = _mm_load_si128(chunk + 3);
     const __m128i low = _mm_min_epu8(_mm_min_epu8(c0, c1), _mm_min_epu8(c2, c3));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) != 0) break;
-    if (length - seen <= 64) return length;
-    chunk += 4;
-    seen += 64;
   }
+  seen += 16 * uint32_t(chunk - first);
+  if (seen >= length) return length;
   for (;; chunk++, seen += 16) {
     const uint32_t nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(chunk), zero)));
     if (nuls != 0) {
