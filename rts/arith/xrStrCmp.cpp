@@ -85,9 +85,11 @@ __attribute__((target("sse2"), no_sanitize_address)) inline __m128i load_head(co
   return shift_down(_mm_load_si128(reinterpret_cast<const __m128i *>(p - offset)), uint32_t(offset));
 }
 
-// 0xFF in every lane where the characters differ or a's is NUL.
+// 0xFF in every lane where the characters differ or a's is NUL: the
+// unsigned minimum of a's character and the equality mask (0xFF where they
+// agree, 0 where they differ) is 0 exactly there.
 __attribute__((target("sse2"))) inline __m128i stops(__m128i va, __m128i vb) {
-  return _mm_cmpeq_epi8(_mm_and_si128(_mm_cmpeq_epi8(va, vb), va), _mm_setzero_si128());
+  return _mm_cmpeq_epi8(_mm_min_epu8(_mm_cmpeq_epi8(vb, va), va), _mm_setzero_si128());
 }
 
 __attribute__((target("sse2"))) inline uint32_t stop_mask(const uint8_t *a, const uint8_t *b) {
