@@ -3,9 +3,17 @@
 // and KRT_SET_EQU and KRT_OR on 256-element sets against std::bitset<256>.
 // Both sides are called through function pointers the compiler cannot see
 // through, over the same table of operands, so every call is a real call.
+//
+//   bench_arith --count FUNCTION N
+//       makes N calls of FUNCTION (KRT_ADD64, int64_add, KRT_SET_EQU,
+//       bitset_equ) as its benchmark does and nothing else;
+//       scripts/strings-instructions.sh counts the instructions of two N and
+//       divides the difference
 #include <benchmark/benchmark.h>
 
 #include <bitset>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -167,10 +175,45 @@ void bitset_or(benchmark::State &state) {
   }
 }
 
+// N calls as the benchmarks make them, and no timer.
+int count_mode(const char *function, int n) {
+  unsigned i = 0;
+  if (std::strcmp(function, "KRT_ADD64") == 0) {
+    auto fn = opaque(KRT_ADD64);
+    KRT_INT64 r;
+    for (int k = 0; k < n; k++, i = (i + 1) & (kOperands - 1)) {
+      const int64_t a = ops->a[i], b = ops->b[i];
+      benchmark::DoNotOptimize(fn(&r, lo(a), hi(a), lo(b), hi(b)));
+    }
+  } else if (std::strcmp(function, "int64_add") == 0) {
+    auto fn = opaque(native_add);
+    int64_t r;
+    for (int k = 0; k < n; k++, i = (i + 1) & (kOperands - 1))
+      benchmark::DoNotOptimize(fn(&r, ops->a[i], ops->b[i]));
+  } else if (std::strcmp(function, "KRT_SET_EQU") == 0) {
+    auto fn = opaque(KRT_SET_EQU);
+    for (int k = 0; k < n; k++, i = (i + 1) & (kOperands - 1))
+      benchmark::DoNotOptimize(fn(ops->set_a[i], ops->set_b[i], 256));
+  } else if (std::strcmp(function, "bitset_equ") == 0) {
+    auto fn = opaque(native_equ);
+    for (int k = 0; k < n; k++, i = (i + 1) & (kOperands - 1))
+      benchmark::DoNotOptimize(fn(&ops->bits_a[i], &ops->bits_b[i]));
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
+  if (argc == 4 && std::strcmp(argv[1], "--count") == 0) {
+    make_operands();
+    const int r = count_mode(argv[2], atoi(argv[3]));
+    delete ops;
+    return r;
+  }
   if (!bench::initialize(argc, argv)) return 1;
   make_operands();
 

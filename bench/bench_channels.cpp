@@ -2,9 +2,17 @@
 // file channel (IOChan over xDevData over the file layer), against the same
 // work done with the platform's streams in the same run: reading with an
 // fgetc loop, writing with fputs.
+//
+//   bench_channels --count FUNCTION N
+//       reads or writes the first N lines of a file of 4000 (FUNCTION
+//       TextRead, fgetc, TextWrite, fputs) as the benchmarks do and nothing
+//       else; scripts/strings-instructions.sh counts the instructions of two
+//       N and divides the difference: instructions per line
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <random>
@@ -22,11 +30,12 @@ constexpr size_t kFileSize = 10 * 1024 * 1024;
 std::vector<std::string> lines;  // without their line ends
 std::string text_path, out_path;
 
-// Lines of 0 to 120 printable characters, from a fixed seed.
-void make_text() {
+// Lines of 0 to 120 printable characters, from a fixed seed, up to `size`
+// bytes.
+void make_text(size_t size = kFileSize) {
   std::mt19937 rng(13);
   size_t total = 0;
-  while (total < kFileSize) {
+  while (total < size) {
     std::string line(rng() % 121, ' ');
     for (char &ch : line) ch = char(' ' + rng() % 95);
     total += line.size() + 1;
@@ -136,6 +145,60 @@ void stdio_fputs_write(benchmark::State &state) {
   fclose(f);
 }
 
+// The first n lines read or written as the benchmarks do, once, no timer.
+int count_mode(const char *function, size_t n) {
+  if (n > lines.size()) return 2;
+  char line[256];
+  if (strcmp(function, "TextRead") == 0) {
+    Chan c = open_chan(text_path, KRT_fAccessRead, xDevData_read | xDevData_text);
+    for (size_t count = 0; count < n;) {
+      uint32_t got;
+      IOChan_TextRead(c.cid, line, sizeof line, &got);
+      const IOConsts_ReadResults res = IOChan_ReadResult(c.cid);
+      if (res == IOConsts_endOfInput) return 1;
+      if (res == IOConsts_endOfLine) {
+        IOChan_Skip(c.cid);
+        count++;
+      }
+      benchmark::DoNotOptimize(line[0]);
+    }
+    close_chan(c);
+  } else if (strcmp(function, "fgetc") == 0) {
+    FILE *f = fopen(text_path.c_str(), "r");
+    size_t length = 0;
+    for (size_t count = 0; count < n;) {
+      const int ch = fgetc(f);
+      if (ch == EOF) return 1;
+      if (ch == '\n') {
+        benchmark::DoNotOptimize(line[0]);
+        count++;
+        length = 0;
+      } else if (length < sizeof line) {
+        line[length++] = char(ch);
+      }
+    }
+    fclose(f);
+  } else if (strcmp(function, "TextWrite") == 0) {
+    Chan c = open_chan(out_path, KRT_fModeNew | KRT_fAccessWrite, xDevData_write | xDevData_text);
+    for (size_t k = 0; k < n; k++) {
+      IOChan_TextWrite(c.cid, lines[k].data(), uint32_t(lines[k].size()));
+      IOChan_WriteLn(c.cid);
+    }
+    IOChan_Flush(c.cid);
+    close_chan(c);
+  } else if (strcmp(function, "fputs") == 0) {
+    std::vector<std::string> with_ends;
+    for (const std::string &l : lines) with_ends.push_back(l + "\n");
+    FILE *f = fopen(out_path.c_str(), "w");
+    for (size_t k = 0; k < n; k++) fputs(with_ends[k].c_str(), f);
+    fflush(f);
+    fclose(f);
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -146,6 +209,14 @@ int main(int argc, char **argv) {
   if (mkdtemp(dir) == nullptr) return 1;
   text_path = std::string(dir) + "/text";
   out_path = std::string(dir) + "/out";
+  if (argc == 4 && strcmp(argv[1], "--count") == 0) {
+    make_text(4000 * 61);  // about 4000 lines
+    const int r = count_mode(argv[2], size_t(atoi(argv[3])));
+    unlink(text_path.c_str());
+    unlink(out_path.c_str());
+    rmdir(dir);
+    return r;
+  }
   make_text();
 
   if (!bench::initialize(argc, argv)) return 1;

@@ -79,12 +79,53 @@ void libc_strstr(benchmark::State &state, int length) {
   }
 }
 
+// N calls as the benchmarks make them, and no timer.
+int count_mode(const char *function, int n) {
+  const Number *hex = &kNumbers[2];
+  const std::string s = text_ending_in(kPattern, 64);
+  if (std::strcmp(function, "iscan_hex8") == 0) {
+    const uint32_t length = uint32_t(strlen(hex->ours)) + 1;
+    for (int k = 0; k < n; k++) {
+      int32_t number;
+      uint32_t position = 0;
+      KRT_BOOLEAN done;
+      benchmark::DoNotOptimize(hex);
+      FormStr_iscan(&number, hex->ours, length, &position, &done);
+      benchmark::DoNotOptimize(number);
+    }
+  } else if (std::strcmp(function, "strtol_hex8") == 0) {
+    for (int k = 0; k < n; k++) {
+      char *end;
+      benchmark::DoNotOptimize(hex);
+      long number = strtol(hex->theirs, &end, hex->base);
+      benchmark::DoNotOptimize(number);
+      benchmark::DoNotOptimize(end);
+    }
+  } else if (std::strcmp(function, "Pos64") == 0) {
+    for (int k = 0; k < n; k++) {
+      benchmark::DoNotOptimize(s.data());
+      int16_t r = O2Strings_Pos(kPattern, sizeof kPattern, s.c_str(), uint32_t(s.size() + 1), 0);
+      benchmark::DoNotOptimize(r);
+    }
+  } else if (std::strcmp(function, "strstr64") == 0) {
+    for (int k = 0; k < n; k++) {
+      benchmark::DoNotOptimize(s.data());
+      const char *r = strstr(s.c_str(), kPattern);
+      benchmark::DoNotOptimize(r);
+    }
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
   FormStr_BEGIN();
   O2Strings_BEGIN();
+  if (argc == 4 && std::strcmp(argv[1], "--count") == 0) return count_mode(argv[2], atoi(argv[3]));
   if (!bench::initialize(argc, argv)) return 1;
 
   std::vector<RatioRow> scan_rows, pos_rows;

@@ -87,10 +87,49 @@ void glibc_strncmp(benchmark::State &state, int length, int align) {
   }
 }
 
+// N calls as the benchmarks make them, and no timer.
+int count_mode(const char *function, int length, int align, int n) {
+  if (length < 0 || length > kMaxText || align < 0 || align > 63) return 2;
+  const char *a = place(block_a, length, align), *b = place(block_b, length, align);
+  const uint32_t array = uint32_t(length + 1);
+  if (std::strcmp(function, "KRT_LENGTH") == 0) {
+    for (int i = 0; i < n; i++) {
+      benchmark::DoNotOptimize(a);
+      uint32_t r = KRT_LENGTH(a, array);
+      benchmark::DoNotOptimize(r);
+    }
+  } else if (std::strcmp(function, "strnlen") == 0) {
+    for (int i = 0; i < n; i++) {
+      benchmark::DoNotOptimize(a);
+      size_t r = strnlen(a, array);
+      benchmark::DoNotOptimize(r);
+    }
+  } else if (std::strcmp(function, "KRT_STRCMP_PROC") == 0) {
+    for (int i = 0; i < n; i++) {
+      benchmark::DoNotOptimize(a);
+      benchmark::DoNotOptimize(b);
+      int32_t r = KRT_STRCMP_PROC(a, array, b, array);
+      benchmark::DoNotOptimize(r);
+    }
+  } else if (std::strcmp(function, "strncmp") == 0) {
+    for (int i = 0; i < n; i++) {
+      benchmark::DoNotOptimize(a);
+      benchmark::DoNotOptimize(b);
+      int r = strncmp(a, b, array);
+      benchmark::DoNotOptimize(r);
+    }
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
+  if (argc == 6 && std::strcmp(argv[1], "--count") == 0)
+    return count_mode(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   if (!bench::initialize(argc, argv)) return 1;
 
   std::vector<RatioRow> length_rows, compare_rows, word_rows;

@@ -10,12 +10,8 @@
 namespace krt {
 
 // Whether the processor has SSE2 (asked once; sse2_known is -1 until then).
-// use_sse2 is the check the entry points make on every call.
 KRT_BOOLEAN strings_sse2();
 extern int8_t sse2_known;
-inline KRT_BOOLEAN use_sse2() {
-  return __builtin_expect(sse2_known >= 0, 1) ? KRT_BOOLEAN(sse2_known) : strings_sse2();
-}
 
 // Word at a time: never reads outside the arrays.
 uint32_t length_word(const char *text, uint32_t length);

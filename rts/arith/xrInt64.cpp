@@ -2,7 +2,9 @@
 // (low, high) word pair in two's complement. The arithmetic splits each
 // operand into four 16-bit digits, least significant first, each in a 32-bit
 // slot, so that every digit sum, product part and carry fits in 32 bits.
-// The digit loops are unrolled so that the digits live in registers.
+// The digit loops are unrolled so that the digits live in registers. The sum
+// is the compiler's own 64-bit add, whose overflow flag comes from the
+// processor's.
 #include "krt_rts.h"
 
 namespace {
@@ -19,6 +21,14 @@ inline void to64(const Digits &x, KRT_INT64 *result) {
   result->high = (x.d[3] << 16) + x.d[2];
 }
 
+// A value as its word pair and as the compiler's own 64-bit integer.
+union Pair {
+  struct {
+    uint32_t low, high;
+  } word;
+  int64_t value;
+};
+
 inline bool negative(const Digits &x) { return x.d[3] > 32767; }
 
 // Two's complement: invert every digit, then add 1 and carry upward.
@@ -31,19 +41,6 @@ inline void neg(Digits &x) {
     if (x.d[i] <= 65535) break;
     x.d[i] &= 65535;
   }
-}
-
-// Sum modulo 2^64: the carry out of digit 3 is dropped.
-inline Digits add(const Digits &a, const Digits &b) {
-  Digits s;
-  uint32_t carry = 0;
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; i++) {
-    const uint32_t sum = a.d[i] + b.d[i] + carry;
-    s.d[i] = sum & 65535;
-    carry = sum >> 16;
-  }
-  return s;
 }
 
 // The exact 64-bit product of two unsigned 32-bit numbers from their 16-bit
@@ -85,13 +82,18 @@ KRT_BOOLEAN KRT_UnMinus64(KRT_INT64 *result, uint32_t low, uint32_t high) {
   return 1;
 }
 
+// The sum modulo 2^64 is stored whether or not it overflowed. The words
+// are joined in a union, which the compiler turns into one add, one adc and
+// a jump on the processor's overflow flag.
 KRT_BOOLEAN KRT_ADD64(KRT_INT64 *result, uint32_t a_low, uint32_t a_high, uint32_t b_low,
                       uint32_t b_high) {
-  const Digits a = toArr(a_low, a_high), b = toArr(b_low, b_high);
-  const bool a_neg = negative(a), b_neg = negative(b);
-  const Digits s = add(a, b);
-  to64(s, result);
-  return a_neg == b_neg && negative(s) != a_neg;
+  Pair a, b, sum;
+  a.word = {a_low, a_high};
+  b.word = {b_low, b_high};
+  const bool overflow = __builtin_add_overflow(a.value, b.value, &sum.value);
+  result->low = sum.word.low;
+  result->high = sum.word.high;
+  return overflow;
 }
 
 KRT_BOOLEAN KRT_64TOINT(int32_t *result, uint32_t low, uint32_t high) {

@@ -42,12 +42,19 @@ uint32_t *KRT_COMPLEMENT(uint32_t *result, const uint32_t *a, uint16_t words) {
   return result;
 }
 
+// Eight word pairs a step (a set of 256 elements in one), compared one by
+// one with a branch each, which keeps the loop to two pointers, a count and
+// one word; then the whole words left, then the last word's elements.
 KRT_BOOLEAN KRT_SET_EQU(const uint32_t *a, const uint32_t *b, uint16_t length) {
-  uint32_t left = length;
-  for (; left > 31; left -= 32, a++, b++)
+  uint32_t words = uint32_t(length) >> 5;
+  for (; words >= 8; words -= 8, a += 8, b += 8)
+    if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3] || a[4] != b[4] || a[5] != b[5] ||
+        a[6] != b[6] || a[7] != b[7])
+      return 0;
+  for (; words != 0; words--, a++, b++)
     if (*a != *b) return 0;
-  if (left == 0) return 1;
-  return ((*a ^ *b) & low_mask(left)) == 0;
+  const uint32_t left = length & 31;
+  return left == 0 || ((*a ^ *b) & low_mask(left)) == 0;
 }
 
 KRT_BOOLEAN KRT_SET_LEQ(const uint32_t *a, const uint32_t *b, uint16_t length) {

@@ -85,9 +85,11 @@ __attribute__((target("sse2"), no_sanitize_address)) inline __m128i load_head(co
   return shift_down(_mm_load_si128(reinterpret_cast<const __m128i *>(p - offset)), uint32_t(offset));
 }
 
-// 0xFF in every lane where the characters differ or a's is NUL.
+// 0xFF in every lane where the characters differ or a's is NUL: the
+// unsigned minimum of a's character and the equality mask (0xFF where they
+// agree, 0 where they differ) is 0 exactly there.
 __attribute__((target("sse2"))) inline __m128i stops(__m128i va, __m128i vb) {
-  return _mm_cmpeq_epi8(_mm_and_si128(_mm_cmpeq_epi8(va, vb), va), _mm_setzero_si128());
+  return _mm_cmpeq_epi8(_mm_min_epu8(_mm_cmpeq_epi8(vb, va), va), _mm_setzero_si128());
 }
 
 __attribute__((target("sse2"))) inline uint32_t stop_mask(const uint8_t *a, const uint8_t *b) {
@@ -100,6 +102,38 @@ __attribute__((target("sse2"))) inline uint32_t stop_mask(const uint8_t *a, cons
 inline int32_t verdict_at(const uint8_t *a, const uint8_t *b, uint32_t mask) {
   const uint32_t k = uint32_t(__builtin_ctz(mask));
   return a[k] == b[k] ? 0 : (a[k] < b[k] ? -1 : 1);
+}
+
+// strcmp_sse2 from character i on (i < n - 16), the characters before i
+// equal and without a NUL. Out of line, so that the short texts' path needs
+// no registers to be saved.
+__attribute__((target("sse2"), no_sanitize_address, noinline)) int32_t strcmp_rest(const uint8_t *a,
+                                                                                     uint32_t a_length,
+                                                                                     const uint8_t *b,
+                                                                                     uint32_t b_length,
+                                                                                     uint32_t i) {
+  const uint32_t n = a_length < b_length ? a_length : b_length;
+  for (; n - i >= 64; i += 64) {
+    const uint8_t *pa = a + i, *pb = b + i;
+    const __m128i v0 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb)));
+    const __m128i v1 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 16)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 16)));
+    const __m128i v2 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 32)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 32)));
+    const __m128i v3 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 48)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 48)));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3))) != 0) break;
+  }
+  for (; n - i >= 16; i += 16) {
+    const uint32_t mask = stop_mask(a + i, b + i);
+    if (mask != 0) return verdict_at(a + i, b + i, mask);
+  }
+  if (i < n) {
+    const uint32_t mask = stop_mask(a + n - 16, b + n - 16);
+    if (mask != 0) return verdict_at(a + n - 16, b + n - 16, mask);
+  }
+  return end_rule(a, a_length, b, b_length, n);
 }
 }  // namespace
 
@@ -138,10 +172,13 @@ int32_t strcmp_word(const char *a_text, uint32_t a_length, const char *b_text,
   return end_rule(a - n, a_length, b - n, b_length, n);
 }
 
-// Sixteen characters a time, four vectors per pass while 64 remain, by
-// unaligned loads that lie inside both arrays; the last vector ends at the
-// shorter array's end, overlapping characters known to be equal. Fewer than
-// 16 characters are read with load_head.
+// Sixteen characters a time, by unaligned loads. Fewer than 16 characters
+// are compared with one load of 16 from each text where neither load can
+// reach into the next page (a page holds at least 4096 bytes), else with
+// load_head; the lanes past the shorter array are masked off. From 16 on
+// every load lies inside both arrays: four vectors per pass while 64
+// remain, then single ones, the last ending at the shorter array's end and
+// overlapping characters known to be equal.
 __attribute__((target("sse2"), no_sanitize_address)) int32_t strcmp_sse2(const char *a_text,
                                                                            uint32_t a_length,
                                                                            const char *b_text,
@@ -151,41 +188,46 @@ __attribute__((target("sse2"), no_sanitize_address)) int32_t strcmp_sse2(const c
   const uint32_t n = a_length < b_length ? a_length : b_length;
   if (n < 16) {
     if (n == 0) return end_rule(a, a_length, b, b_length, 0);
-    const uint32_t mask =
-        uint32_t(_mm_movemask_epi8(stops(load_head(a, a_length), load_head(b, b_length)))) & ((1u << n) - 1);
+    __m128i va, vb;
+    if (__builtin_expect(((reinterpret_cast<uintptr_t>(a) & 4095) <= 4080) &
+                             ((reinterpret_cast<uintptr_t>(b) & 4095) <= 4080),
+                         1)) {
+      va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+      vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+    } else {
+      va = load_head(a, a_length);
+      vb = load_head(b, b_length);
+    }
+    const uint32_t mask = uint32_t(_mm_movemask_epi8(stops(va, vb))) & ((1u << n) - 1);
     return mask != 0 ? verdict_at(a, b, mask) : end_rule(a, a_length, b, b_length, n);
   }
-  uint32_t i = 0;
-  for (; n - i >= 64; i += 64) {
-    const uint8_t *pa = a + i, *pb = b + i;
-    const __m128i v0 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb)));
-    const __m128i v1 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 16)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 16)));
-    const __m128i v2 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 32)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 32)));
-    const __m128i v3 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa + 48)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(pb + 48)));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3))) != 0) break;
+  uint32_t mask = stop_mask(a, b);
+  if (mask != 0) return verdict_at(a, b, mask);
+  if (n <= 32) {
+    mask = stop_mask(a + n - 16, b + n - 16);
+    return mask != 0 ? verdict_at(a + n - 16, b + n - 16, mask) : end_rule(a, a_length, b, b_length, n);
   }
-  for (; n - i >= 16; i += 16) {
-    const uint32_t mask = stop_mask(a + i, b + i);
-    if (mask != 0) return verdict_at(a + i, b + i, mask);
-  }
-  if (i < n) {
-    const uint32_t mask = stop_mask(a + n - 16, b + n - 16);
-    if (mask != 0) return verdict_at(a + n - 16, b + n - 16, mask);
-  }
-  return end_rule(a, a_length, b, b_length, n);
+  return strcmp_rest(a, a_length, b, b_length, 16);
 }
 
 }  // namespace krt
 
+namespace {
+// The version KRT_STRCMP_PROC runs: chosen on the first call, which goes to
+// strcmp_first. A call through the pointer is the whole of the dispatch.
+int32_t strcmp_first(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
+int32_t (*strcmp_version)(const char *, uint32_t, const char *, uint32_t) = strcmp_first;
+
+int32_t strcmp_first(const char *a, uint32_t a_length, const char *b, uint32_t b_length) {
+  strcmp_version = krt::strings_sse2() ? krt::strcmp_sse2 : krt::strcmp_word;
+  return strcmp_version(a, a_length, b, b_length);
+}
+}  // namespace
+
 extern "C" {
 
 int32_t KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_t b_length) {
-  return krt::use_sse2() ? krt::strcmp_sse2(a, a_length, b, b_length)
-                         : krt::strcmp_word(a, a_length, b, b_length);
+  return strcmp_version(a, a_length, b, b_length);
 }
 
 int32_t _KRT_STRCMP_PROC(const char *a, uint32_t a_length, const char *b, uint32_t b_length)

@@ -38,6 +38,34 @@ __attribute__((noinline)) uint32_t first_nul_in_block(const uint8_t *p) {
   }
   return 32;
 }
+
+// The chunks from the third on of length_sse2's text: seen characters are
+// known to hold no NUL, and the array goes on past them. Blocks of four
+// chunks while the fourth still starts inside the array, their count known
+// in advance so that the loop tests one pointer; the chunk that holds a NUL,
+// or the last one to three chunks, are then looked at one by one.
+__attribute__((target("sse2"), no_sanitize_address, noinline)) uint32_t length_rest(const __m128i *chunk,
+                                                                                      uint32_t seen,
+                                                                                      uint32_t length) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i *const first = chunk, *const blocks_end = chunk + 4 * ((length - seen + 15) >> 6);
+  for (; chunk != blocks_end; chunk += 4) {
+    const __m128i c0 = _mm_load_si128(chunk), c1 = _mm_load_si128(chunk + 1);
+    const __m128i c2 = _mm_load_si128(chunk + 2), c3 = _mm_load_si128(chunk + 3);
+    const __m128i low = _mm_min_epu8(_mm_min_epu8(c0, c1), _mm_min_epu8(c2, c3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) != 0) break;
+  }
+  seen += 16 * uint32_t(chunk - first);
+  if (seen >= length) return length;
+  for (;; chunk++, seen += 16) {
+    const uint32_t nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(chunk), zero)));
+    if (nuls != 0) {
+      const uint32_t k = seen + uint32_t(__builtin_ctz(nuls));
+      return k < length ? k : length;
+    }
+    if (length - seen <= 16) return length;
+  }
+}
 }  // namespace
 
 extern "C" {
@@ -98,42 +126,49 @@ uint32_t length_word(const char *text, uint32_t length) {
   return uint32_t(p - start);
 }
 
-// Aligned 16-byte chunks only: the first one holds the first character, the
-// last one the last character or the NUL. Bits of the NUL mask below the
-// text's start are shifted out; a NUL found past the array's end counts as
-// the end of the array.
+// The first 16 characters in one unaligned load where it cannot reach into
+// the next page (a page holds at least 4096 bytes); near a page's end, the
+// aligned 16-byte chunk that holds the first character, the bits of its NUL
+// mask below the text's start shifted out. Then aligned chunks only, from
+// the one after that chunk (which may overlap characters already seen to
+// be no NUL): the next one here, which settles every text of up to 17
+// characters, the others in length_rest, out of line, so that this part
+// needs no registers saved. A NUL found past the array's end counts as the
+// end of the array.
 __attribute__((target("sse2"), no_sanitize_address)) uint32_t length_sse2(const char *text,
                                                                             uint32_t length) {
   if (length == 0) return 0;
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
-  const __m128i *chunk = reinterpret_cast<const __m128i *>(text - offset);
-  const __m128i zero = _mm_setzero_si128();
-  uint32_t nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(chunk), zero))) >> offset;
-  uint32_t seen = 16 - uint32_t(offset);  // characters the chunks so far cover
-  if (nuls != 0 || seen >= length) {
-    const uint32_t k = nuls != 0 ? uint32_t(__builtin_ctz(nuls)) : length;
-    return k < length ? k : length;
-  }
-  chunk++;
-  // Four chunks at a time while the fourth still starts inside the array;
-  // the chunk that holds a NUL is then found one by one.
-  while (length - seen > 48) {
-    const __m128i c0 = _mm_load_si128(chunk), c1 = _mm_load_si128(chunk + 1);
-    const __m128i c2 = _mm_load_si128(chunk + 2), c3 = _mm_load_si128(chunk + 3);
-    const __m128i low = _mm_min_epu8(_mm_min_epu8(c0, c1), _mm_min_epu8(c2, c3));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) != 0) break;
-    if (length - seen <= 64) return length;
-    chunk += 4;
-    seen += 64;
-  }
-  for (;; chunk++, seen += 16) {
-    nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(chunk), zero)));
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+  uint32_t nuls;
+  if (__builtin_expect((address & 4095) <= 4096 - 16, 1)) {
+    nuls = uint32_t(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text)), _mm_setzero_si128())));
     if (nuls != 0) {
-      const uint32_t k = seen + uint32_t(__builtin_ctz(nuls));
+      const uint32_t k = uint32_t(__builtin_ctz(nuls));
       return k < length ? k : length;
     }
-    if (length - seen <= 16) return length;
+    if (length <= 16) return length;
+  } else {
+    nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+               _mm_load_si128(reinterpret_cast<const __m128i *>(address & ~uintptr_t(15))), _mm_setzero_si128()))) >>
+           (address & 15);
+    if (nuls != 0) {
+      const uint32_t k = uint32_t(__builtin_ctz(nuls));
+      return k < length ? k : length;
+    }
+    if (16 - (address & 15) >= length) return length;
   }
+  const uintptr_t offset = address & 15;
+  const __m128i *chunk = reinterpret_cast<const __m128i *>(text - offset);
+  uint32_t seen = 16 - uint32_t(offset);  // where the next aligned chunk starts
+  nuls = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(chunk + 1), _mm_setzero_si128())));
+  if (nuls != 0) {
+    const uint32_t k = seen + uint32_t(__builtin_ctz(nuls));
+    return k < length ? k : length;
+  }
+  seen += 16;
+  if (seen >= length) return length;
+  return length_rest(chunk + 2, seen, length);
 }
 
 int8_t sse2_known = -1;
@@ -145,11 +180,21 @@ KRT_BOOLEAN strings_sse2() {
 
 }  // namespace krt
 
+namespace {
+// The version KRT_LENGTH runs: chosen on the first call, which goes to
+// length_first. A call through the pointer is the whole of the dispatch.
+uint32_t length_first(const char *text, uint32_t length);
+uint32_t (*length_version)(const char *, uint32_t) = length_first;
+
+uint32_t length_first(const char *text, uint32_t length) {
+  length_version = krt::strings_sse2() ? krt::length_sse2 : krt::length_word;
+  return length_version(text, length);
+}
+}  // namespace
+
 extern "C" {
 
-uint32_t KRT_LENGTH(const char *text, uint32_t length) {
-  return krt::use_sse2() ? krt::length_sse2(text, length) : krt::length_word(text, length);
-}
+uint32_t KRT_LENGTH(const char *text, uint32_t length) { return length_version(text, length); }
 
 uint32_t _KRT_LENGTH(const char *text, uint32_t length) __attribute__((alias("KRT_LENGTH")));
 

@@ -3,7 +3,10 @@
 // the file layer, whose streams buffer by themselves; the record's transfer
 // buffer is never made. Text mode translates nothing: the line end is LF in
 // both directions. Reading pops the look-ahead first and only Look pushes
-// back, so at most one character is ever held there.
+// back, so at most one character is ever held there. Where a record has its
+// own transfer procedures and flushes no lines, TextRead, TextWrite and
+// WriteLn take the file layer's stream themselves, with the same calls and
+// results the procedures would have, and without their calls in between.
 #include <string.h>
 
 #include "krt_channels.h"
@@ -179,15 +182,35 @@ void TextRead(Table t, void *to, uint32_t max, uint32_t *count) {
     return;
   }
   // With the record's own procedures in place (a client may have put its
-  // own there) and nothing held back, a character comes straight from the
-  // file layer, as readThrough and dRead would take it.
-  const bool direct = d->modeRead == readThrough && d->lowRead == dRead &&
-                      (d->state & xDevData_flushLines) == 0;
+  // own there) and nothing held back, the characters come straight from the
+  // file layer's stream, as readThrough and dRead would take them one by
+  // one: under one lock of the stream for the whole line, each by the
+  // stream's unlocked getc. The lock is released before anything can raise.
+  if (d->modeRead == readThrough && d->lowRead == dRead && (d->state & xDevData_flushLines) == 0 &&
+      d->aheadCount == 0) {
+    FILE *f = krt::stream(d->file);
+    int c = 0;
+    flockfile(f);
+    while (total < max && (c = getc_unlocked(f)) != EOF && c != LF) text[total++] = char(c);
+    funlockfile(f);
+    *count = total;
+    if (total == max) {
+      t->result = IOConsts_allRight;
+    } else if (c == LF) {
+      d->unget(d, LF);
+      t->result = total > 0 ? IOConsts_allRight : IOConsts_endOfLine;
+    } else if (feof(f)) {
+      t->result = total > 0 ? IOConsts_allRight : IOConsts_endOfInput;
+    } else {
+      int32_t e = krt::error_number();
+      xDevData_HardError(t, &e);
+    }
+    return;
+  }
   for (;;) {
     char c;
     uint32_t n = 0;
-    int32_t e = direct && d->aheadCount == 0 ? krt::read_char(d->file, &c, &n)
-                                              : d->modeRead(d, &c, 1, &n);
+    int32_t e = d->modeRead(d, &c, 1, &n);
     if (e != 0) {
       *count = total;
       xDevData_HardError(t, &e);
@@ -219,18 +242,45 @@ void RawRead(Table t, void *to, uint32_t max, uint32_t *count) {
   t->result = *count > 0 ? IOConsts_allRight : IOConsts_endOfInput;
 }
 
+// Whether writes of a record go to the file layer's stream as textwrite and
+// dWrite would pass them, with no line to flush: the record's own
+// procedures in place (a client may have put its own there).
+bool writesDirect(DevData d) {
+  return d->modeWrite == textwrite && d->lowWrite == dWrite && (d->state & xDevData_flushLines) == 0;
+}
+
 void TextWrite(Table t, const void *from, uint32_t length) {
   DevData d = record(t);
   uint32_t count = 0;
-  int32_t e = d->modeWrite(d, const_cast<void *>(from), length, &count);
+  int32_t e;
+  if (writesDirect(d)) {
+    // textwrite's blocks, each written as KRT_fWrite writes it.
+    d->aheadCount = 0;
+    const char *text = static_cast<const char *>(from);
+    FILE *f = krt::stream(d->file);
+    for (e = 0; count < length && e == 0;) {
+      const uint32_t n = length - count < BLOCK ? length - count : BLOCK;
+      if (fwrite(text + count, 1, n, f) < n) e = krt::error_number();
+      count += n;
+    }
+  } else {
+    e = d->modeWrite(d, const_cast<void *>(from), length, &count);
+  }
   if (e != 0 || count < length) xDevData_HardError(t, &e);  // a short count without error: 0
 }
 
 void WriteLn(Table t) {
   DevData d = record(t);
-  char lf = LF;
-  uint32_t count = 0;
-  int32_t e = d->modeWrite(d, &lf, 1, &count);
+  int32_t e;
+  if (writesDirect(d)) {
+    // One character, as textwrite and KRT_fWrite would write it.
+    d->aheadCount = 0;
+    e = putc(LF, krt::stream(d->file)) == EOF ? krt::error_number() : 0;
+  } else {
+    char lf = LF;
+    uint32_t count = 0;
+    e = d->modeWrite(d, &lf, 1, &count);
+  }
   if (e != 0) xDevData_HardError(t, &e);
 }
 

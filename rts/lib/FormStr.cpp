@@ -44,6 +44,20 @@ uint32_t cap(char ch) {
   return c - 'a' <= 'z' - 'a' ? c - 32 : c;
 }
 
+// The value of each character as a digit (0 to 9, A to F and a to f: 0 to
+// 15), kSuffixH for H and h, kNotDigit for the rest.
+enum : uint8_t { kSuffixH = 16, kNotDigit = 17 };
+constexpr struct DigitTable {
+  uint8_t value[256];
+  constexpr DigitTable() : value() {
+    for (int c = 0; c < 256; c++) value[c] = kNotDigit;
+    for (int c = '0'; c <= '9'; c++) value[c] = uint8_t(c - '0');
+    for (int c = 'A'; c <= 'F'; c++) value[c] = value[c + 32] = uint8_t(c - 'A' + 10);
+    value['H'] = value['h'] = kSuffixH;
+  }
+  constexpr uint8_t operator[](uint32_t c) const { return value[c]; }
+} kDigit;
+
 bool is_number_char(const char *s, uint32_t high, uint32_t i) {
   if (i > high) return false;
   const uint32_t ch = cap(s[i]);
@@ -113,53 +127,56 @@ void FormStr_iscan(int32_t *number, const char *s, uint32_t s_length, uint32_t *
     return;
   }
 
-  uint32_t oct = 0, hex = 0;
-  dec = 0;
-  bool octal_only = true, decimal_only = true, oct_fits = true, hex_fits = true;
-  dec_fits = true;
-  for (;;) {
-    const uint32_t ch = p <= high ? cap(s[p]) : 0;
-    uint32_t d;
-    if (ch >= '0' && ch <= '9') {
-      d = ch - '0';
-      if (ch >= '8') octal_only = false;
-    } else if ((ch == 'B' || ch == 'C') && !is_number_char(s, high, p + 1)) {
-      *number = signed_value(oct);
-      if (oct_fits && octal_only) {
-        p++;
-        *done = 1;
-      }
-      break;
-    } else if (ch >= 'A' && ch <= 'F') {
-      d = ch - 'A' + 10;
-      octal_only = decimal_only = false;
-    } else if (ch == 'H') {
-      *number = signed_value(hex);
-      if (hex_fits) {
-        p++;
-        *done = 1;
-      }
-      break;
-    } else {
-      *number = signed_value(dec);
-      if (dec_fits && decimal_only) *done = 1;
-      break;
-    }
+  // The run of characters that are digits in some base (the sixteen of
+  // base 16), read once: its hexadecimal value and its largest digit. The
+  // character after it decides: H reads the run as hexadecimal; B or C as
+  // its last character (it ends the run, so no number character follows
+  // it) marks the digits before it as octal; anything else leaves a
+  // decimal number. The octal and decimal values are read again from the
+  // run, where they apply.
+  uint32_t hex = 0, top = 0, d;
+  bool hex_fits = true;
+  for (q = p; q <= high && (d = kDigit[uint8_t(s[q])]) < 16; q++) {
     if (hex_fits) {
       hex_fits = hex < 0x10000000u;
       if (hex_fits) hex = hex * 16 + d;
     }
-    if (dec_fits && decimal_only) {
+    top = d > top ? d : top;
+  }
+  if (q <= high && kDigit[uint8_t(s[q])] == kSuffixH) {
+    *number = signed_value(hex);
+    if (hex_fits) {
+      q++;
+      *done = 1;
+    }
+  } else if (q > p && (cap(s[q - 1]) == 'B' || cap(s[q - 1]) == 'C')) {
+    uint32_t oct = 0;
+    bool oct_fits = true, octal_only = true;
+    for (uint32_t i = p; i < q - 1; i++) {
+      d = kDigit[uint8_t(s[i])];
+      if (d >= 8) {
+        octal_only = false;
+        break;
+      }
+      if (oct_fits) {
+        oct_fits = oct < 0x20000000u;
+        if (oct_fits) oct = oct * 8 + d;
+      }
+    }
+    *number = signed_value(oct);
+    if (oct_fits && octal_only) *done = 1;
+    else q--;
+  } else {
+    dec = 0;
+    dec_fits = true;
+    for (uint32_t i = p; i < q && (d = kDigit[uint8_t(s[i])]) <= 9 && dec_fits; i++) {
       if (dec < 214748364u || (dec == 214748364u && d <= 8)) dec = dec * 10 + d;
       else dec_fits = false;
     }
-    if (oct_fits && octal_only) {
-      oct_fits = oct < 0x20000000u;
-      if (oct_fits) oct = oct * 8 + d;
-    }
-    p++;
+    *number = signed_value(dec);
+    if (dec_fits && top <= 9) *done = 1;
   }
-  *position = p;
+  *position = q;
 }
 
 }  // extern "C"

@@ -361,4 +361,105 @@ TEST(Strings, ArraysBesidePagesThatCannotBeRead) {
   munmap(map, 3 * page);
 }
 
+// Every array length up to 70 and every alignment, each array ending 0 to 15
+// bytes before a page that cannot be read (so every alignment of its start,
+// and every length ending exactly at the page): no NUL in the array, then a
+// NUL at every position. Characters from 0x01 to 0xFF, above 0x80 among them.
+// Comparisons: a second array equal up to every position and differing
+// there, once above and once below, against a page of its own; the same
+// text in an array one longer with a NUL after it, and one shorter.
+class GuardedPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page_ = size_t(sysconf(_SC_PAGESIZE));
+    map_ = static_cast<uint8_t *>(mmap(nullptr, 4 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(map_, MAP_FAILED);
+    ASSERT_EQ(mprotect(map_ + page_, page_, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(map_ + 3 * page_, page_, PROT_NONE), 0);
+  }
+  void TearDown() override { munmap(map_, 4 * page_); }
+
+  // An array of `length` bytes ending `slack` bytes before the first (0) or
+  // second (1) page that cannot be read.
+  uint8_t *array(int which, uint32_t length, uint32_t slack) {
+    return map_ + (which == 0 ? page_ : 3 * page_) - slack - length;
+  }
+
+  size_t page_ = 0;
+  uint8_t *map_ = nullptr;
+};
+
+constexpr uint32_t kGuardedLengths = 70;
+
+// Character i of the test texts: never NUL, every eighth one above 0x80.
+uint8_t text_char(uint32_t i) { return (i & 7) == 5 ? uint8_t(0x80 + (i * 37) % 0x80) : uint8_t('A' + (i * 7) % 57); }
+
+TEST_F(GuardedPages, LengthAtEveryLengthAlignmentAndNulPosition) {
+  const std::vector<Variant> all = variants();
+  int failures = 0;
+  for (uint32_t length = 0; length <= kGuardedLengths; length++)
+    for (uint32_t slack = 0; slack < 16; slack++)
+      for (uint32_t nul = 0; nul <= length; nul++) {  // nul == length: none
+        uint8_t *a = array(0, length, slack);
+        for (uint32_t i = 0; i < length; i++) a[i] = text_char(i);
+        if (nul < length) a[nul] = 0;
+        const uint32_t expected = ref_length(a, length);
+        for (const Variant &v : all) {
+          const uint32_t got = v.length(reinterpret_cast<const char *>(a), length);
+          if (got != expected && failures++ < 10)
+            ADD_FAILURE() << v.name << ": length " << length << ", alignment " << (uintptr_t(a) & 15) << ", NUL at "
+                          << nul << ": " << got << " expected " << expected;
+        }
+      }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST_F(GuardedPages, CompareAtEveryLengthAlignmentAndDifference) {
+  const std::vector<Variant> all = variants();
+  int failures = 0;
+  auto check = [&](const uint8_t *a, uint32_t la, const uint8_t *b, uint32_t lb, const char *what, uint32_t where) {
+    const int32_t ab = ref_strcmp(a, la, b, lb), ba = ref_strcmp(b, lb, a, la);
+    for (const Variant &v : all) {
+      const int32_t got_ab = v.compare(reinterpret_cast<const char *>(a), la, reinterpret_cast<const char *>(b), lb);
+      const int32_t got_ba = v.compare(reinterpret_cast<const char *>(b), lb, reinterpret_cast<const char *>(a), la);
+      if ((got_ab != ab || got_ba != ba) && failures++ < 10)
+        ADD_FAILURE() << v.name << ": lengths " << la << " and " << lb << ", alignments " << (uintptr_t(a) & 15)
+                      << " and " << (uintptr_t(b) & 15) << ", " << what << " at " << where << ": " << got_ab << "/"
+                      << got_ba << " expected " << ab << "/" << ba;
+    }
+  };
+  for (uint32_t length = 0; length <= kGuardedLengths; length++)
+    for (uint32_t slack = 0; slack < 16; slack++) {
+      const uint32_t slack_b = (slack * 7 + length) & 15;
+      uint8_t *a = array(0, length, slack), *b = array(1, length, slack_b);
+      for (uint32_t i = 0; i < length; i++) a[i] = b[i] = text_char(i);
+      check(a, length, b, length, "equal, no NUL", length);
+      for (uint32_t k = 0; k < length; k++) {
+        for (uint8_t other : {uint8_t(a[k] + 1), uint8_t(a[k] - 1), uint8_t(a[k] ^ 0x80), uint8_t(0)}) {
+          if (other == a[k]) continue;
+          b[k] = other;
+          check(a, length, b, length, "difference", k);
+        }
+        b[k] = a[k] = 0;  // the same NUL in both: equal, whatever follows
+        b[length - 1] = length - 1 > k ? uint8_t(b[length - 1] ^ 0x40) : b[length - 1];
+        check(a, length, b, length, "common NUL", k);
+        for (uint32_t i = 0; i < length; i++) a[i] = b[i] = text_char(i);
+      }
+      // The same text in an array one shorter (its last character dropped)
+      // and in one longer that ends with a NUL, or with a character.
+      if (length > 0) {
+        uint8_t *shorter = array(1, length - 1, slack_b);
+        for (uint32_t i = 0; i + 1 < length; i++) shorter[i] = text_char(i);
+        check(a, length, shorter, length - 1, "one shorter", length - 1);
+      }
+      uint8_t *longer = array(1, length + 1, slack_b);
+      for (uint32_t i = 0; i < length; i++) longer[i] = text_char(i);
+      longer[length] = 0;
+      check(a, length, longer, length + 1, "one longer, NUL", length);
+      longer[length] = 0x81;
+      check(a, length, longer, length + 1, "one longer, 0x81", length);
+    }
+  EXPECT_EQ(failures, 0);
+}
+
 }  // namespace

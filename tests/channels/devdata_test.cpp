@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,78 @@ TEST_F(Channels, RawReadTakesTheLookAheadFirstWhenTextAndRawAreMixed) {
   IOChan_RawRead(c.cid, buf, 0, &count);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(IOChan_ReadResult(c.cid), IOConsts_wrongFormat) << "a read of nothing leaves the result";
+}
+
+// A text of lines of 0 to 300 characters, larger than a stream's buffer,
+// read by TextRead with a maximum from 1 to 300 each time, skipping each
+// line end and now and then looking at the next character first, against a
+// model that follows the text by position.
+TEST_F(Channels, TextReadAgreesWithAModelOverManyLines) {
+  std::mt19937 rng(5);
+  std::string data;
+  while (data.size() < 40000) {
+    for (uint32_t n = rng() % 301; n > 0; n--) data += char(' ' + rng() % 95);
+    data += '\n';
+  }
+  data += "last line without a line end";
+  reader(data);
+  size_t at = 0;  // the model's position
+  for (int step = 0;; step++) {
+    ASSERT_LT(step, 100000);
+    if (rng() % 8 == 0) {  // Look leaves a character held back
+      char ch = 0;
+      IOConsts_ReadResults res;
+      IOChan_Look(c.cid, &ch, &res);
+      ASSERT_EQ(res, at == data.size() ? IOConsts_endOfInput
+                     : data[at] == '\n' ? IOConsts_endOfLine
+                                        : IOConsts_allRight)
+          << "at " << at;
+      if (at < data.size()) {
+        ASSERT_EQ(ch, data[at]) << "at " << at;
+      }
+    }
+    const uint32_t max = 1 + rng() % 300;
+    std::vector<char> buf(max);
+    uint32_t count = 999;
+    IOChan_TextRead(c.cid, buf.data(), max, &count);
+    const IOConsts_ReadResults res = IOChan_ReadResult(c.cid);
+    size_t end = at;
+    while (end < data.size() && end - at < max && data[end] != '\n') end++;
+    ASSERT_EQ(std::string(buf.data(), count), data.substr(at, end - at)) << "at " << at << ", max " << max;
+    const IOConsts_ReadResults want = end > at ? IOConsts_allRight
+                                      : at == data.size() ? IOConsts_endOfInput
+                                                          : IOConsts_endOfLine;
+    ASSERT_EQ(res, want) << "at " << at << ", max " << max;
+    at = end;
+    if (res == IOConsts_endOfInput) break;
+    if (res == IOConsts_endOfLine) {
+      IOChan_Skip(c.cid);
+      at++;
+    }
+  }
+  EXPECT_EQ(at, data.size());
+}
+
+// Texts of 0 to 700 characters (so blocks of 256 and their remainders) and
+// line ends in any order reach the file as they were written.
+TEST_F(Channels, TextWritesAndLineEndsAgreeWithAModel) {
+  writer();
+  std::mt19937 rng(6);
+  std::string text;
+  for (int i = 0; i < 700; i++) text += char(' ' + rng() % 95);
+  std::string want;
+  for (int step = 0; step < 3000; step++) {
+    if (rng() % 3 == 0) {
+      IOChan_WriteLn(c.cid);
+      want += '\n';
+    } else {
+      const uint32_t from = rng() % 700, length = rng() % (701 - from);
+      IOChan_TextWrite(c.cid, text.data() + from, length);
+      want += text.substr(from, length);
+    }
+  }
+  IOChan_Flush(c.cid);
+  EXPECT_EQ(read_file(path()), want);
 }
 
 TEST_F(Channels, WrittenTextAndLinesReachTheFile) {

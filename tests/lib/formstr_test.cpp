@@ -203,4 +203,25 @@ TEST_F(FormStr, ScanAgreesWithModel) {
   }
 }
 
+// Every source of up to four characters over the characters that decide a
+// base (digits on both sides of 7 and 9, the letters that are digits and
+// suffixes, both cases), a sign, a blank and an end.
+TEST_F(FormStr, ScanAgreesWithModelOnEveryShortSource) {
+  const char alphabet[] = " -0789ABCFHbch\0";
+  const size_t n = sizeof alphabet - 1;
+  for (size_t length = 0; length <= 4; length++) {
+    size_t count = 1;
+    for (size_t i = 0; i < length; i++) count *= n;
+    for (size_t code = 0; code < count; code++) {
+      std::string s;
+      for (size_t c = code, i = 0; i < length; i++, c /= n) s += alphabet[c % n];
+      const Scan got = scan(s);
+      const models::Scan want = models::scan(s, 0, 12345);
+      ASSERT_EQ(got.number, want.number) << '"' << s << '"';
+      ASSERT_EQ(got.position, want.position) << '"' << s << '"';
+      ASSERT_EQ(got.done, want.done) << '"' << s << '"';
+    }
+  }
+}
+
 }  // namespace
