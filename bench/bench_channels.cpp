@@ -74,24 +74,42 @@ void close_chan(Chan &c) {
   IOLink_UnMakeChan(did, &c.cid);
 }
 
+// One line read, as the benchmarks and the count mode read it: false at the
+// end of the input.
+bool channel_line(const Chan &c, char (&line)[256]) {
+  for (;;) {
+    uint32_t n;
+    IOChan_TextRead(c.cid, line, sizeof line, &n);
+    const IOConsts_ReadResults res = IOChan_ReadResult(c.cid);
+    if (res == IOConsts_endOfInput) return false;
+    benchmark::DoNotOptimize(line[0]);
+    if (res == IOConsts_endOfLine) {
+      IOChan_Skip(c.cid);
+      return true;
+    }
+  }
+}
+
+bool fgetc_line(FILE *f, char (&line)[256]) {
+  size_t length = 0;
+  for (;;) {
+    const int ch = fgetc(f);
+    if (ch == EOF) return false;
+    if (ch == '\n') {
+      benchmark::DoNotOptimize(line[0]);
+      return true;
+    }
+    if (length < sizeof line) line[length++] = char(ch);
+  }
+}
+
 void channel_read(benchmark::State &state) {
   Chan c = open_chan(text_path, KRT_fAccessRead, xDevData_read | xDevData_text);
   char line[256];
   size_t count = 0;
   for (auto _ : state) {
     RndFile_SetPos(c.cid, RndFile_StartPos(c.cid));
-    count = 0;
-    for (;;) {
-      uint32_t n;
-      IOChan_TextRead(c.cid, line, sizeof line, &n);
-      const IOConsts_ReadResults res = IOChan_ReadResult(c.cid);
-      if (res == IOConsts_endOfInput) break;
-      if (res == IOConsts_endOfLine) {
-        IOChan_Skip(c.cid);
-        count++;
-      }
-      benchmark::DoNotOptimize(line[0]);
-    }
+    for (count = 0; channel_line(c, line);) count++;
   }
   if (count != lines.size()) state.SkipWithError("wrong number of lines");
   close_chan(c);
@@ -103,18 +121,7 @@ void stdio_fgetc_read(benchmark::State &state) {
   size_t count = 0;
   for (auto _ : state) {
     rewind(f);
-    count = 0;
-    size_t length = 0;
-    int ch;
-    while ((ch = fgetc(f)) != EOF) {
-      if (ch == '\n') {
-        benchmark::DoNotOptimize(line[0]);
-        count++;
-        length = 0;
-      } else if (length < sizeof line) {
-        line[length++] = char(ch);
-      }
-    }
+    for (count = 0; fgetc_line(f, line);) count++;
   }
   if (count != lines.size()) state.SkipWithError("wrong number of lines");
   fclose(f);
@@ -151,32 +158,13 @@ int count_mode(const char *function, size_t n) {
   char line[256];
   if (strcmp(function, "TextRead") == 0) {
     Chan c = open_chan(text_path, KRT_fAccessRead, xDevData_read | xDevData_text);
-    for (size_t count = 0; count < n;) {
-      uint32_t got;
-      IOChan_TextRead(c.cid, line, sizeof line, &got);
-      const IOConsts_ReadResults res = IOChan_ReadResult(c.cid);
-      if (res == IOConsts_endOfInput) return 1;
-      if (res == IOConsts_endOfLine) {
-        IOChan_Skip(c.cid);
-        count++;
-      }
-      benchmark::DoNotOptimize(line[0]);
-    }
+    for (size_t count = 0; count < n; count++)
+      if (!channel_line(c, line)) return 1;
     close_chan(c);
   } else if (strcmp(function, "fgetc") == 0) {
     FILE *f = fopen(text_path.c_str(), "r");
-    size_t length = 0;
-    for (size_t count = 0; count < n;) {
-      const int ch = fgetc(f);
-      if (ch == EOF) return 1;
-      if (ch == '\n') {
-        benchmark::DoNotOptimize(line[0]);
-        count++;
-        length = 0;
-      } else if (length < sizeof line) {
-        line[length++] = char(ch);
-      }
-    }
+    for (size_t count = 0; count < n; count++)
+      if (!fgetc_line(f, line)) return 1;
     fclose(f);
   } else if (strcmp(function, "TextWrite") == 0) {
     Chan c = open_chan(out_path, KRT_fModeNew | KRT_fAccessWrite, xDevData_write | xDevData_text);

@@ -26,26 +26,31 @@ const Number kNumbers[] = {
     {"hex 8", "7FFFFFFFH", "7FFFFFFF", 16},
 };
 
+// One call each, as the benchmarks and the count mode make it.
+void iscan_once(const Number *n, uint32_t length) {
+  int32_t number;
+  uint32_t position = 0;
+  KRT_BOOLEAN done;
+  benchmark::DoNotOptimize(n);
+  FormStr_iscan(&number, n->ours, length, &position, &done);
+  benchmark::DoNotOptimize(number);
+}
+
+void strtol_once(const Number *n) {
+  char *end;
+  benchmark::DoNotOptimize(n);
+  long number = strtol(n->theirs, &end, n->base);
+  benchmark::DoNotOptimize(number);
+  benchmark::DoNotOptimize(end);
+}
+
 void krt_iscan(benchmark::State &state, const Number *n) {
   const uint32_t length = uint32_t(strlen(n->ours)) + 1;
-  for (auto _ : state) {
-    int32_t number;
-    uint32_t position = 0;
-    KRT_BOOLEAN done;
-    benchmark::DoNotOptimize(n);
-    FormStr_iscan(&number, n->ours, length, &position, &done);
-    benchmark::DoNotOptimize(number);
-  }
+  for (auto _ : state) iscan_once(n, length);
 }
 
 void libc_strtol(benchmark::State &state, const Number *n) {
-  for (auto _ : state) {
-    char *end;
-    benchmark::DoNotOptimize(n);
-    long number = strtol(n->theirs, &end, n->base);
-    benchmark::DoNotOptimize(number);
-    benchmark::DoNotOptimize(end);
-  }
+  for (auto _ : state) strtol_once(n);
 }
 
 // A text of length characters whose only occurrence of the pattern is at
@@ -59,24 +64,28 @@ std::string text_ending_in(const char *pattern, int length) {
 
 const char kPattern[] = "abcdefgX";
 
+void pos_once(const std::string &s) {
+  benchmark::DoNotOptimize(s.data());
+  int16_t r = O2Strings_Pos(kPattern, sizeof kPattern, s.c_str(), uint32_t(s.size() + 1), 0);
+  benchmark::DoNotOptimize(r);
+}
+
+void strstr_once(const std::string &s) {
+  benchmark::DoNotOptimize(s.data());
+  const char *r = strstr(s.c_str(), kPattern);
+  benchmark::DoNotOptimize(r);
+}
+
 void krt_pos(benchmark::State &state, int length) {
   const std::string s = text_ending_in(kPattern, length);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(s.data());
-    int16_t r = O2Strings_Pos(kPattern, sizeof kPattern, s.c_str(), uint32_t(s.size() + 1), 0);
-    benchmark::DoNotOptimize(r);
-  }
+  for (auto _ : state) pos_once(s);
   if (O2Strings_Pos(kPattern, sizeof kPattern, s.c_str(), uint32_t(s.size() + 1), 0) != length - 8)
     state.SkipWithError("wrong position");
 }
 
 void libc_strstr(benchmark::State &state, int length) {
   const std::string s = text_ending_in(kPattern, length);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(s.data());
-    const char *r = strstr(s.c_str(), kPattern);
-    benchmark::DoNotOptimize(r);
-  }
+  for (auto _ : state) strstr_once(s);
 }
 
 // N calls as the benchmarks make them, and no timer.
@@ -85,34 +94,13 @@ int count_mode(const char *function, int n) {
   const std::string s = text_ending_in(kPattern, 64);
   if (std::strcmp(function, "iscan_hex8") == 0) {
     const uint32_t length = uint32_t(strlen(hex->ours)) + 1;
-    for (int k = 0; k < n; k++) {
-      int32_t number;
-      uint32_t position = 0;
-      KRT_BOOLEAN done;
-      benchmark::DoNotOptimize(hex);
-      FormStr_iscan(&number, hex->ours, length, &position, &done);
-      benchmark::DoNotOptimize(number);
-    }
+    for (int k = 0; k < n; k++) iscan_once(hex, length);
   } else if (std::strcmp(function, "strtol_hex8") == 0) {
-    for (int k = 0; k < n; k++) {
-      char *end;
-      benchmark::DoNotOptimize(hex);
-      long number = strtol(hex->theirs, &end, hex->base);
-      benchmark::DoNotOptimize(number);
-      benchmark::DoNotOptimize(end);
-    }
+    for (int k = 0; k < n; k++) strtol_once(hex);
   } else if (std::strcmp(function, "Pos64") == 0) {
-    for (int k = 0; k < n; k++) {
-      benchmark::DoNotOptimize(s.data());
-      int16_t r = O2Strings_Pos(kPattern, sizeof kPattern, s.c_str(), uint32_t(s.size() + 1), 0);
-      benchmark::DoNotOptimize(r);
-    }
+    for (int k = 0; k < n; k++) pos_once(s);
   } else if (std::strcmp(function, "strstr64") == 0) {
-    for (int k = 0; k < n; k++) {
-      benchmark::DoNotOptimize(s.data());
-      const char *r = strstr(s.c_str(), kPattern);
-      benchmark::DoNotOptimize(r);
-    }
+    for (int k = 0; k < n; k++) strstr_once(s);
   } else {
     return 2;
   }
