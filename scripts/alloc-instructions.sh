@@ -19,22 +19,19 @@ trap 'rm -rf "$tmp"' EXIT
 few=1000
 many=5000
 sizes="16 40 200"
-for size in $sizes; do
-  for impl in krt boehm mallocfreed; do
-    for n in $few $many; do
-      "$here/count-instructions.sh" -n 12 "$bench" --count $impl $size $n >"$tmp/$impl.$size.$n" 2>/dev/null &
+# count_sizes SIZES IMPL...: every IMPL at every size, with few and many records.
+count_sizes() {
+  for size in $1; do
+    for impl in $2; do
+      for n in $few $many; do
+        "$here/count-instructions.sh" -n 12 "$bench" --count $impl $size $n >"$tmp/$impl.$size.$n" 2>/dev/null &
+      done
     done
+    wait
   done
-  wait
-done
-for size in 16 200; do
-  for impl in localheap mallocfree; do
-    for n in $few $many; do
-      "$here/count-instructions.sh" -n 12 "$bench" --count $impl $size $n >"$tmp/$impl.$size.$n" 2>/dev/null &
-    done
-  done
-  wait
-done
+}
+count_sizes "$sizes" "krt boehm mallocfreed"
+count_sizes "16 200" "localheap mallocfree"
 count() { head -1 "$tmp/$1" | cut -d' ' -f1; }
 per() { echo $(( ($(count $1.$2.$many) - $(count $1.$2.$few)) / (many - few) )); }
 printf '%-8s %10s %10s %8s %10s %8s\n' bytes KRT_NEW GC_MALLOC ratio malloc ratio

@@ -20,22 +20,23 @@ done
 tmp=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$tmp"' EXIT
 
+# aligned NAME OURS PEER LENGTH...: a row for every length at every alignment.
+aligned() {
+  name=$1 ours=$2 peer=$3
+  shift 3
+  for length in "$@"; do
+    align=0
+    while [ $align -lt 16 ]; do
+      echo "$name $length @$align|bench_strings|$ours|$peer|$length $align|100|1100"
+      align=$((align + 1))
+    done
+  done
+}
+
 # label|program|ours|peer|arguments before N|N1|N2
 rows() {
-  for length in 8 16 4096; do
-    align=0
-    while [ $align -lt 16 ]; do
-      echo "LENGTH $length @$align|bench_strings|KRT_LENGTH|strnlen|$length $align|100|1100"
-      align=$((align + 1))
-    done
-  done
-  for length in 8 16; do
-    align=0
-    while [ $align -lt 16 ]; do
-      echo "STRCMP $length @$align|bench_strings|KRT_STRCMP_PROC|strncmp|$length $align|100|1100"
-      align=$((align + 1))
-    done
-  done
+  aligned LENGTH KRT_LENGTH strnlen 8 16 4096
+  aligned STRCMP KRT_STRCMP_PROC strncmp 8 16
   echo "ADD64 / int64 add+overflow|bench_arith|KRT_ADD64|int64_add||100|1100"
   echo "SET_EQU / bitset<256> ==|bench_arith|KRT_SET_EQU|bitset_equ||100|1100"
   echo "iscan hex 8 / strtol|bench_lib|iscan_hex8|strtol_hex8||100|1100"
