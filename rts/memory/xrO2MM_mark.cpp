@@ -12,28 +12,17 @@ namespace krt::xrO2MM {
 namespace {
 KRT_TD *marked = nullptr;  // descriptors with objects waiting, linked through gc_next
 KRT_TD *tail = nullptr;
-bool counting = false;     // countingClosure adds up what it scans
-uint32_t weight = 0;
-
-// Pointers found while scanning objects wait in a short ring, their headers
-// prefetched, and are appended a few pointers later: the header is then
-// usually in the cache when append reads it. The prefetch instruction came
-// with SSE; processors without it append at once.
-constexpr uint32_t AHEAD = 8;
-void **ahead[AHEAD];
-uint32_t ahead_at = 0;
+uint32_t weight = 0;       // what countingClosure adds up
 }  // namespace
 
 // A collection that was left by a raise must not meet its leftovers.
-void empty_queue() {
-  marked = tail = nullptr;
-  for (void **&slot : ahead) slot = nullptr;
-}
+void empty_queue() { marked = tail = nullptr; }
 
 namespace {
 
 // Marks the object *slot points to and queues it for scanning, once.
-__attribute__((always_inline)) inline void append(void **slot) {
+// `null_td` is krt_td_null, which the marking loop keeps at hand.
+__attribute__((always_inline)) inline void append(void **slot, const KRT_TD *null_td) {
   void *p = *slot;
   if (p == nullptr) return;
   KRT_ObjHeader *h = header_of(p);
@@ -48,7 +37,7 @@ __attribute__((always_inline)) inline void append(void **slot) {
   h->info = info | KRT_OBJ_MARK;
   KRT_TD *td = h->td;
   if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_MARK_DESCRIPTOR);
-  if (td == krt_td_null) return;  // live, but holds nothing to scan
+  if (td == null_td) return;  // live, but holds nothing to scan
   if (td->gc_first == nullptr) {
     if (marked == nullptr) marked = td;
     else tail->gc_next = td;
@@ -64,71 +53,91 @@ __attribute__((always_inline)) inline void append(void **slot) {
 
 bool can_prefetch() { return (krt::cpu_features() & bit_SSE) != 0; }
 
+// What one closure works with, in its own frame rather than in statics, so
+// that the loop reaches it without the global offset table. Pointers found
+// while scanning wait in a short ring, their headers prefetched, and are
+// appended a few pointers later: the header is then usually in the cache
+// when append reads it. The prefetch instruction came with SSE; processors
+// without it append at once.
 template <bool PREFETCH>
-__attribute__((always_inline)) inline void found(void **slot) {
-  if (!PREFETCH) return append(slot);
-  void *p = *slot;
-  if (p == nullptr) return;
-  asm("prefetcht0 %0" : : "m"(*header_of(p)));
-  void **due = ahead[ahead_at];
-  ahead[ahead_at] = slot;
-  ahead_at = (ahead_at + 1) % AHEAD;
-  if (due != nullptr) append(due);
-}
+struct Marker {
+  static constexpr uint32_t AHEAD = 8;
+  const KRT_TD *null_td;
+  uint32_t at;
+  void **ahead[AHEAD];
 
-// Appends what waits in the ring; false when nothing did.
-bool flush_ahead() {
-  bool any = false;
-  for (void **&slot : ahead) {
-    if (slot == nullptr) continue;
-    void **due = slot;
-    slot = nullptr;
-    append(due);
-    any = true;
+  Marker() : null_td(krt_td_null), at(0), ahead{} {}
+
+  __attribute__((always_inline)) void found(void **slot) {
+    if (!PREFETCH) return append(slot, null_td);
+    void *p = *slot;
+    if (p == nullptr) return;
+    asm("prefetcht0 %0" : : "m"(*header_of(p)));
+    void **due = ahead[at];
+    ahead[at] = slot;
+    at = (at + 1) % AHEAD;
+    if (due != nullptr) append(due, null_td);
   }
-  return any;
-}
+
+  // Appends what waits in the ring; false when nothing did.
+  bool flush() {
+    bool any = false;
+    for (void **&slot : ahead) {
+      if (slot == nullptr) continue;
+      void **due = slot;
+      slot = nullptr;
+      append(due, null_td);
+      any = true;
+    }
+    return any;
+  }
+};
 
 template <bool PREFETCH>
-void scan_nested(uint8_t *base, const uint32_t *script);
+void scan_nested(Marker<PREFETCH> &m, uint8_t *base, const uint32_t *script);
 
 // One record; nested records are scanned out of line. Script positions
 // count from the word before the record.
 template <bool PREFETCH>
-__attribute__((always_inline)) inline void scan_record(uint8_t *base, const uint32_t *script) {
+__attribute__((always_inline)) inline void scan_record(Marker<PREFETCH> &m, uint8_t *base,
+                                                       const uint32_t *script) {
   xrScript::each_place(
       reinterpret_cast<uint32_t>(base) - 4, script, KRT_ASSERT_SCRIPT_RECORD, KRT_ASSERT_SCRIPT_ARRAY,
-      [](void **slot) { found<PREFETCH>(slot); },
-      [](KRT_TD *td, uint8_t *r) { scan_nested<PREFETCH>(r, td->offsets); }, [](const xrScript::Item &) {});
+      [&m](void **slot) { m.found(slot); },
+      [&m](KRT_TD *td, uint8_t *r) { scan_nested<PREFETCH>(m, r, td->offsets); }, [](const xrScript::Item &) {});
 }
 
 template <bool PREFETCH>
-__attribute__((noinline)) void scan_nested(uint8_t *base, const uint32_t *script) {
-  scan_record<PREFETCH>(base, script);
-}
-
-// Every element of the object: an ordinary record is an array of one.
-template <bool PREFETCH>
-__attribute__((always_inline)) inline void mark_object(KRT_ObjHeader *h, KRT_TD *td) {
-  const uint32_t size = object_size(h);
-  if (counting) weight += size_of(h);
-  if (td->size == 0) return;
-  // Most objects hold one record: no division for them.
-  const uint32_t data = size - sizeof(KRT_ObjHeader);
-  const uint32_t n = data < td->size ? 0 : data < 2 * td->size ? 1 : data / td->size;
-  uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
-  for (uint32_t i = 0; i < n; i++, element += td->size) scan_record<PREFETCH>(element, td->offsets);
+__attribute__((noinline)) void scan_nested(Marker<PREFETCH> &m, uint8_t *base, const uint32_t *script) {
+  scan_record<PREFETCH>(m, base, script);
 }
 
 // Scans the queued objects, descriptor by descriptor, until none waits.
-template <bool PREFETCH>
+// Every element of an object is scanned: an ordinary record is an array of
+// one. A descriptor's size and script are read once for its whole chain.
+template <bool PREFETCH, bool COUNTING>
 void closure() {
+  Marker<PREFETCH> m;
   do {
     while (marked != nullptr) {
-      KRT_TD *td = marked;
+      KRT_TD *const td = marked;
+      const uint32_t size = td->size;
+      const uint32_t *const script = td->offsets;
       KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
       while (h != nullptr) {
-        mark_object<PREFETCH>(h, td);
+        if (COUNTING || size != 0) {
+          const uint32_t bytes = object_size(h);
+          if (COUNTING) weight += size_of(h);
+          // Most objects hold one record: no division for them.
+          const uint32_t data = bytes - sizeof(KRT_ObjHeader);
+          uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
+          if (size == 0 || data < size) {
+          } else if (data < 2 * size) {
+            scan_record<PREFETCH>(m, element, script);
+          } else {
+            for (uint32_t n = data / size; n != 0; n--, element += size) scan_record<PREFETCH>(m, element, script);
+          }
+        }
         // Read after the scan, which may have queued one behind the last.
         KRT_ObjHeader *next = reinterpret_cast<KRT_ObjHeader *>(h->td);
         h->td = td;
@@ -137,25 +146,27 @@ void closure() {
       td->gc_first = nullptr;
       marked = td->gc_next;
     }
-  } while (PREFETCH && flush_ahead());
+  } while (PREFETCH && m.flush());
 }
 
 }  // namespace
 
-void AppendObject(void **slot) { append(slot); }
+void AppendObject(void **slot) { append(slot, krt_td_null); }
 
-void ScanRecord(uint8_t *base, const uint32_t *script) { scan_nested<false>(base, script); }
-
-void Closure() {
-  if (can_prefetch()) closure<true>();
-  else closure<false>();
+void ScanRecord(uint8_t *base, const uint32_t *script) {
+  Marker<false> m;
+  scan_nested<false>(m, base, script);
 }
 
+void Closure() {
+  if (can_prefetch()) closure<true, false>();
+  else closure<false, false>();
+}
+
+// Without the ring: the anchor trace weighs one root at a time, rarely.
 uint32_t countingClosure() {
-  counting = true;
   weight = 0;
-  Closure();
-  counting = false;
+  closure<false, true>();
   return weight;
 }
 
