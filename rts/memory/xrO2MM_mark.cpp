@@ -3,6 +3,7 @@
 // waiting to be scanned, so it needs no memory of its own. Sweeping reclaims
 // every object neither marked nor kept, block by block, merges free runs of
 // normal blocks and gives empty blocks back.
+#include "xrMM.h"
 #include "xrO2MM.h"
 #include "xrScript.h"
 #include "i386/krtCpu.h"
@@ -112,6 +113,31 @@ __attribute__((noinline)) void scan_nested(Marker<PREFETCH> &m, uint8_t *base, c
   scan_record<PREFETCH>(m, base, script);
 }
 
+// Most records hold one or two pointers and nothing else to trace. For an
+// object that is exactly one such record the marker takes the pointers from
+// places worked out once per chain instead of stepping through the script.
+struct Shortcut {
+  uint32_t size;           // the object's size field; 1, which none has, when there is no shortcut
+  uint32_t first, second;  // the pointers' byte offsets from the header; second 0 when there is one
+};
+
+Shortcut shortcut_of(const KRT_TD *td) {
+  const Shortcut none{1, 0, 0};
+  // A size field of total_of(size) then means one record and no second:
+  // the data is less than twice the record.
+  if (td->size < 8 || td->size > xrMM::NORMAL_MAX) return none;
+  const uint32_t *s = td->offsets;
+  if (s[0] <= KRT_TAG_REC) return none;
+  // A script position counts from the word before the record.
+  if (s[1] == KRT_TAG_END) return {xrMM::total_of(td->size), s[0] + 4, 0};
+  if (s[1] > KRT_TAG_REC && s[2] == KRT_TAG_END) return {xrMM::total_of(td->size), s[0] + 4, s[1] + 4};
+  return none;
+}
+
+inline void **slot_at(KRT_ObjHeader *h, uint32_t offset) {
+  return reinterpret_cast<void **>(bytes_of(h) + offset);
+}
+
 // Scans the queued objects, descriptor by descriptor, until none waits.
 // Every element of an object is scanned: an ordinary record is an array of
 // one. A descriptor's size and script are read once for its whole chain.
@@ -123,15 +149,18 @@ void closure() {
       KRT_TD *const td = marked;
       const uint32_t size = td->size;
       const uint32_t *const script = td->offsets;
+      const Shortcut cut = shortcut_of(td);
       KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
       while (h != nullptr) {
-        if (COUNTING || size != 0) {
-          const uint32_t bytes = object_size(h);
-          if (COUNTING) weight += size_of(h);
-          // Most objects hold one record: no division for them.
-          const uint32_t data = bytes - sizeof(KRT_ObjHeader);
+        if (COUNTING) weight += size_of(h);
+        if (size_of(h) == cut.size) {
+          m.found(slot_at(h, cut.first));
+          if (cut.second != 0) m.found(slot_at(h, cut.second));
+        } else if (size != 0) {
+          // Most of the others hold one record too: no division for them.
+          const uint32_t data = object_size(h) - sizeof(KRT_ObjHeader);
           uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
-          if (size == 0 || data < size) {
+          if (data < size) {
           } else if (data < 2 * size) {
             scan_record<PREFETCH>(m, element, script);
           } else {
