@@ -243,32 +243,35 @@ inline void reclaim(uint32_t size) {
 }
 
 // The block's counts are gathered in locals and stored once: stores through
-// the headers would otherwise force every count back to memory.
+// the headers would otherwise force every count back to memory. Every slot
+// of a small block, free or not, says the slot's size, so only the free
+// slots are counted, and the bytes in use are what the others cover.
 void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
   const uint32_t slot = GRAIN * c;
   b->unmovable = 0;
-  uint32_t used = 0, freed_bytes = 0, freed = 0;
+  uint32_t was_free = 0, freed = 0;
   KRT_ObjHeader *free_list = b->free_list;
-  uint8_t *p = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
-  for (uint8_t *const end = b->frontier; p < end; p += slot) {
+  uint8_t *const first = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
+  uint8_t *const end = b->frontier;
+  for (uint8_t *p = first; p < end; p += slot) {
     KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
     const uint32_t info = h->info;
-    if (info & KRT_OBJ_FREE) continue;
-    if (info & LIVE) {
+    if (info & KRT_OBJ_FREE) {
+      was_free++;
+    } else if (info & LIVE) {
       keep_alive(h, b, defrag);
-      used += slot;
     } else {
-      freed_bytes += size_of(h);
       freed++;
       h->td = reinterpret_cast<KRT_TD *>(free_list);
       free_list = h;
       h->info = info | KRT_OBJ_FREE;
     }
   }
+  const uint32_t used = end > first ? uint32_t(end - first) - (was_free + freed) * slot : 0;
   b->free_list = free_list;
   b->avail = xrMM_BLOCK_USABLE - used;
   KRT_smallused += used;
-  KRT_usedmem -= freed_bytes;
+  KRT_usedmem -= freed * slot;
   KRT_objects -= freed;
   if (used < slot) {
     xrMM_free_block(b);
