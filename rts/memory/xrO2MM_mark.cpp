@@ -22,10 +22,12 @@ void empty_queue() { marked = tail = nullptr; }
 namespace {
 
 // Marks the object *slot points to and queues it for scanning, once.
-// `null_td` is krt_td_null, which the marking loop keeps at hand.
+// `null_td` is krt_td_null, which the marking loop keeps at hand; NONNULL
+// says that the caller has seen *slot hold a pointer.
+template <bool NONNULL = false>
 __attribute__((always_inline)) inline void append(void **slot, const KRT_TD *null_td) {
   void *p = *slot;
-  if (p == nullptr) return;
+  if (!NONNULL && p == nullptr) return;
   KRT_ObjHeader *h = header_of(p);
   uint32_t info = h->info;
   if (info & (KRT_OBJ_MOVED | NOT_QUEUED)) {
@@ -77,7 +79,7 @@ struct Marker {
     void **due = ahead[at];
     ahead[at] = slot;
     at = (at + 1) % AHEAD;
-    if (due != nullptr) append(due, null_td);
+    if (due != nullptr) append<true>(due, null_td);
   }
 
   // Appends what waits in the ring; false when nothing did.
@@ -87,7 +89,7 @@ struct Marker {
       if (slot == nullptr) continue;
       void **due = slot;
       slot = nullptr;
-      append(due, null_td);
+      append<true>(due, null_td);
       any = true;
     }
     return any;
