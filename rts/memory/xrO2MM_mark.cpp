@@ -3,6 +3,7 @@
 // waiting to be scanned, so it needs no memory of its own. Sweeping reclaims
 // every object neither marked nor kept, block by block, merges free runs of
 // normal blocks and gives empty blocks back.
+#include "xrMM.h"
 #include "xrO2MM.h"
 #include "xrScript.h"
 #include "i386/krtCpu.h"
@@ -12,30 +13,21 @@ namespace krt::xrO2MM {
 namespace {
 KRT_TD *marked = nullptr;  // descriptors with objects waiting, linked through gc_next
 KRT_TD *tail = nullptr;
-bool counting = false;     // countingClosure adds up what it scans
-uint32_t weight = 0;
-
-// Pointers found while scanning objects wait in a short ring, their headers
-// prefetched, and are appended a few pointers later: the header is then
-// usually in the cache when append reads it. The prefetch instruction came
-// with SSE; processors without it append at once.
-constexpr uint32_t AHEAD = 8;
-void **ahead[AHEAD];
-uint32_t ahead_at = 0;
+uint32_t weight = 0;       // what countingClosure adds up
 }  // namespace
 
 // A collection that was left by a raise must not meet its leftovers.
-void empty_queue() {
-  marked = tail = nullptr;
-  for (void **&slot : ahead) slot = nullptr;
-}
+void empty_queue() { marked = tail = nullptr; }
 
 namespace {
 
 // Marks the object *slot points to and queues it for scanning, once.
-__attribute__((always_inline)) inline void append(void **slot) {
+// `null_td` is krt_td_null, which the marking loop keeps at hand; NONNULL
+// says that the caller has seen *slot hold a pointer.
+template <bool NONNULL = false>
+__attribute__((always_inline)) inline void append(void **slot, const KRT_TD *null_td) {
   void *p = *slot;
-  if (p == nullptr) return;
+  if (!NONNULL && p == nullptr) return;
   KRT_ObjHeader *h = header_of(p);
   uint32_t info = h->info;
   if (info & (KRT_OBJ_MOVED | NOT_QUEUED)) {
@@ -48,7 +40,7 @@ __attribute__((always_inline)) inline void append(void **slot) {
   h->info = info | KRT_OBJ_MARK;
   KRT_TD *td = h->td;
   if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_MARK_DESCRIPTOR);
-  if (td == krt_td_null) return;  // live, but holds nothing to scan
+  if (td == null_td) return;  // live, but holds nothing to scan
   if (td->gc_first == nullptr) {
     if (marked == nullptr) marked = td;
     else tail->gc_next = td;
@@ -64,71 +56,119 @@ __attribute__((always_inline)) inline void append(void **slot) {
 
 bool can_prefetch() { return (krt::cpu_features() & bit_SSE) != 0; }
 
+// What one closure works with, in its own frame rather than in statics, so
+// that the loop reaches it without the global offset table. Pointers found
+// while scanning wait in a short ring, their headers prefetched, and are
+// appended a few pointers later: the header is then usually in the cache
+// when append reads it. The prefetch instruction came with SSE; processors
+// without it append at once.
 template <bool PREFETCH>
-__attribute__((always_inline)) inline void found(void **slot) {
-  if (!PREFETCH) return append(slot);
-  void *p = *slot;
-  if (p == nullptr) return;
-  asm("prefetcht0 %0" : : "m"(*header_of(p)));
-  void **due = ahead[ahead_at];
-  ahead[ahead_at] = slot;
-  ahead_at = (ahead_at + 1) % AHEAD;
-  if (due != nullptr) append(due);
-}
+struct Marker {
+  static constexpr uint32_t AHEAD = 8;
+  const KRT_TD *null_td;
+  uint32_t at;
+  void **ahead[AHEAD];
 
-// Appends what waits in the ring; false when nothing did.
-bool flush_ahead() {
-  bool any = false;
-  for (void **&slot : ahead) {
-    if (slot == nullptr) continue;
-    void **due = slot;
-    slot = nullptr;
-    append(due);
-    any = true;
+  Marker() : null_td(krt_td_null), at(0), ahead{} {}
+
+  __attribute__((always_inline)) void found(void **slot) {
+    if (!PREFETCH) return append(slot, null_td);
+    void *p = *slot;
+    if (p == nullptr) return;
+    asm("prefetcht0 %0" : : "m"(*header_of(p)));
+    void **due = ahead[at];
+    ahead[at] = slot;
+    at = (at + 1) % AHEAD;
+    if (due != nullptr) append<true>(due, null_td);
   }
-  return any;
-}
+
+  // Appends what waits in the ring; false when nothing did.
+  bool flush() {
+    bool any = false;
+    for (void **&slot : ahead) {
+      if (slot == nullptr) continue;
+      void **due = slot;
+      slot = nullptr;
+      append<true>(due, null_td);
+      any = true;
+    }
+    return any;
+  }
+};
 
 template <bool PREFETCH>
-void scan_nested(uint8_t *base, const uint32_t *script);
+void scan_nested(Marker<PREFETCH> &m, uint8_t *base, const uint32_t *script);
 
 // One record; nested records are scanned out of line. Script positions
 // count from the word before the record.
 template <bool PREFETCH>
-__attribute__((always_inline)) inline void scan_record(uint8_t *base, const uint32_t *script) {
+__attribute__((always_inline)) inline void scan_record(Marker<PREFETCH> &m, uint8_t *base,
+                                                       const uint32_t *script) {
   xrScript::each_place(
       reinterpret_cast<uint32_t>(base) - 4, script, KRT_ASSERT_SCRIPT_RECORD, KRT_ASSERT_SCRIPT_ARRAY,
-      [](void **slot) { found<PREFETCH>(slot); },
-      [](KRT_TD *td, uint8_t *r) { scan_nested<PREFETCH>(r, td->offsets); }, [](const xrScript::Item &) {});
+      [&m](void **slot) { m.found(slot); },
+      [&m](KRT_TD *td, uint8_t *r) { scan_nested<PREFETCH>(m, r, td->offsets); }, [](const xrScript::Item &) {});
 }
 
 template <bool PREFETCH>
-__attribute__((noinline)) void scan_nested(uint8_t *base, const uint32_t *script) {
-  scan_record<PREFETCH>(base, script);
+__attribute__((noinline)) void scan_nested(Marker<PREFETCH> &m, uint8_t *base, const uint32_t *script) {
+  scan_record<PREFETCH>(m, base, script);
 }
 
-// Every element of the object: an ordinary record is an array of one.
-template <bool PREFETCH>
-__attribute__((always_inline)) inline void mark_object(KRT_ObjHeader *h, KRT_TD *td) {
-  const uint32_t size = object_size(h);
-  if (counting) weight += size_of(h);
-  if (td->size == 0) return;
-  // Most objects hold one record: no division for them.
-  const uint32_t data = size - sizeof(KRT_ObjHeader);
-  const uint32_t n = data < td->size ? 0 : data < 2 * td->size ? 1 : data / td->size;
-  uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
-  for (uint32_t i = 0; i < n; i++, element += td->size) scan_record<PREFETCH>(element, td->offsets);
+// Most records hold one or two pointers and nothing else to trace. For an
+// object that is exactly one such record the marker takes the pointers from
+// places worked out once per chain instead of stepping through the script.
+struct Shortcut {
+  uint32_t size;           // the object's size field; 1, which none has, when there is no shortcut
+  uint32_t first, second;  // the pointers' byte offsets from the header; second 0 when there is one
+};
+
+Shortcut shortcut_of(const KRT_TD *td) {
+  const Shortcut none{1, 0, 0};
+  // A size field of total_of(size) then means one record and no second:
+  // the data is less than twice the record.
+  if (td->size < 8 || td->size > xrMM::NORMAL_MAX) return none;
+  const uint32_t *s = td->offsets;
+  if (s[0] <= KRT_TAG_REC) return none;
+  // A script position counts from the word before the record.
+  if (s[1] == KRT_TAG_END) return {xrMM::total_of(td->size), s[0] + 4, 0};
+  if (s[1] > KRT_TAG_REC && s[2] == KRT_TAG_END) return {xrMM::total_of(td->size), s[0] + 4, s[1] + 4};
+  return none;
+}
+
+inline void **slot_at(KRT_ObjHeader *h, uint32_t offset) {
+  return reinterpret_cast<void **>(bytes_of(h) + offset);
 }
 
 // Scans the queued objects, descriptor by descriptor, until none waits.
-template <bool PREFETCH>
+// Every element of an object is scanned: an ordinary record is an array of
+// one. A descriptor's size and script are read once for its whole chain.
+template <bool PREFETCH, bool COUNTING>
 void closure() {
+  Marker<PREFETCH> m;
   do {
     while (marked != nullptr) {
-      KRT_TD *td = marked;
+      KRT_TD *const td = marked;
+      const uint32_t size = td->size;
+      const uint32_t *const script = td->offsets;
+      const Shortcut cut = shortcut_of(td);
       KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
       while (h != nullptr) {
-        mark_object<PREFETCH>(h, td);
+        if (COUNTING) weight += size_of(h);
+        if (size_of(h) == cut.size) {
+          m.found(slot_at(h, cut.first));
+          if (cut.second != 0) m.found(slot_at(h, cut.second));
+        } else if (size != 0) {
+          // Most of the others hold one record too: no division for them.
+          const uint32_t data = object_size(h) - sizeof(KRT_ObjHeader);
+          uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
+          if (data < size) {
+          } else if (data < 2 * size) {
+            scan_record<PREFETCH>(m, element, script);
+          } else {
+            for (uint32_t n = data / size; n != 0; n--, element += size) scan_record<PREFETCH>(m, element, script);
+          }
+        }
         // Read after the scan, which may have queued one behind the last.
         KRT_ObjHeader *next = reinterpret_cast<KRT_ObjHeader *>(h->td);
         h->td = td;
@@ -137,25 +177,27 @@ void closure() {
       td->gc_first = nullptr;
       marked = td->gc_next;
     }
-  } while (PREFETCH && flush_ahead());
+  } while (PREFETCH && m.flush());
 }
 
 }  // namespace
 
-void AppendObject(void **slot) { append(slot); }
+void AppendObject(void **slot) { append(slot, krt_td_null); }
 
-void ScanRecord(uint8_t *base, const uint32_t *script) { scan_nested<false>(base, script); }
-
-void Closure() {
-  if (can_prefetch()) closure<true>();
-  else closure<false>();
+void ScanRecord(uint8_t *base, const uint32_t *script) {
+  Marker<false> m;
+  scan_nested<false>(m, base, script);
 }
 
+void Closure() {
+  if (can_prefetch()) closure<true, false>();
+  else closure<false, false>();
+}
+
+// Without the ring: the anchor trace weighs one root at a time, rarely.
 uint32_t countingClosure() {
-  counting = true;
   weight = 0;
-  Closure();
-  counting = false;
+  closure<false, true>();
   return weight;
 }
 
@@ -203,32 +245,35 @@ inline void reclaim(uint32_t size) {
 }
 
 // The block's counts are gathered in locals and stored once: stores through
-// the headers would otherwise force every count back to memory.
+// the headers would otherwise force every count back to memory. Every slot
+// of a small block, free or not, says the slot's size, so only the free
+// slots are counted, and the bytes in use are what the others cover.
 void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
   const uint32_t slot = GRAIN * c;
   b->unmovable = 0;
-  uint32_t used = 0, freed_bytes = 0, freed = 0;
+  uint32_t was_free = 0, freed = 0;
   KRT_ObjHeader *free_list = b->free_list;
-  uint8_t *p = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
-  for (uint8_t *const end = b->frontier; p < end; p += slot) {
+  uint8_t *const first = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
+  uint8_t *const end = b->frontier;
+  for (uint8_t *p = first; p < end; p += slot) {
     KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
     const uint32_t info = h->info;
-    if (info & KRT_OBJ_FREE) continue;
-    if (info & LIVE) {
+    if (info & KRT_OBJ_FREE) {
+      was_free++;
+    } else if (info & LIVE) {
       keep_alive(h, b, defrag);
-      used += slot;
     } else {
-      freed_bytes += size_of(h);
       freed++;
       h->td = reinterpret_cast<KRT_TD *>(free_list);
       free_list = h;
       h->info = info | KRT_OBJ_FREE;
     }
   }
+  const uint32_t used = end > first ? uint32_t(end - first) - (was_free + freed) * slot : 0;
   b->free_list = free_list;
   b->avail = xrMM_BLOCK_USABLE - used;
   KRT_smallused += used;
-  KRT_usedmem -= freed_bytes;
+  KRT_usedmem -= freed * slot;
   KRT_objects -= freed;
   if (used < slot) {
     xrMM_free_block(b);

@@ -313,6 +313,61 @@ TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
   EXPECT_EQ(check_heap(), "");
 }
 
+// Records whose script is one or two plain pointers, in objects of one
+// record, of several, of less than one, and records so small that an object
+// of one record and one of two are laid out alike: every element's pointers
+// keep their targets, and an object too small for one record keeps none.
+struct Pair {
+  Node *a;
+  int32_t x;
+  Node *b;
+};
+struct Cell {
+  Node *p;
+};
+Script Pair_script = Script().pointer(offsetof(Pair, a)).pointer(offsetof(Pair, b)).end();
+Script Cell_script = Script().pointer(offsetof(Cell, p)).end();
+KRT_TD Pair_td, Cell_td;
+
+TEST_F(CollectorCases, EveryElementOfSmallRecordArraysIsMarked) {
+  make_type_desc(Pair_td, "Pair", sizeof(Pair), Pair_script.data());
+  make_type_desc(Cell_td, "Cell", sizeof(Cell), Cell_script.data());
+  xrMM_GCAUTO = 0;  // only the globals hold anything
+  struct Case {
+    KRT_TD *td;
+    uint32_t elements;
+  };
+  const Case cases[] = {{&Pair_td, 1}, {&Pair_td, 2}, {&Pair_td, 3}, {&Cell_td, 1}, {&Cell_td, 2}, {&Cell_td, 3}};
+  std::vector<Node *> kept;
+  int g = 0;
+  for (const Case &c : cases) {
+    void *obj;
+    KRT_NEW(c.td, &obj, c.td->size * c.elements, 0);
+    for (uint32_t i = 0; i < c.elements; i++) {
+      if (c.td == &Pair_td) {
+        Pair *r = static_cast<Pair *>(obj) + i;
+        r->a = new_node(int32_t(2 * i));
+        r->b = new_node(int32_t(2 * i + 1));
+        kept.insert(kept.end(), {r->a, r->b});
+      } else {
+        Cell *r = static_cast<Cell *>(obj) + i;
+        r->p = new_node(int32_t(i));
+        kept.push_back(r->p);
+      }
+    }
+    globals[g++] = static_cast<Node *>(obj);
+  }
+  void *short_pair;  // 8 bytes: no whole record, nothing in it is traced
+  KRT_NEW(&Pair_td, &short_pair, 8, 0);
+  Node *unreached = new_node(9);
+  static_cast<Pair *>(short_pair)->a = unreached;
+  globals[g++] = static_cast<Node *>(short_pair);
+  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(check_heap(), "");
+  for (size_t i = 0; i < kept.size(); i++) EXPECT_TRUE(heap_holds(kept[i])) << "target " << i;
+  EXPECT_FALSE(heap_holds(unreached));
+}
+
 TEST(CollectorPrograms, HeapLimitHasAFloor) {
   ChildResult r = run_program("collector", {"limit"});
   EXPECT_EQ(r.status, 0);
