@@ -182,28 +182,26 @@ void TextRead(Table t, void *to, uint32_t max, uint32_t *count) {
     return;
   }
   // With the record's own procedures in place (a client may have put its
-  // own there) and nothing held back, the characters come straight from the
-  // file layer's stream, as readThrough and dRead would take them one by
-  // one: under one lock of the stream for the whole line, each by the
-  // stream's unlocked getc. The lock is released before anything can raise.
+  // own there) and nothing held back, the file layer reads the line as
+  // readThrough and dRead would take it, a character at a time, without
+  // their calls in between.
   if (d->modeRead == readThrough && d->lowRead == dRead && (d->state & xDevData_flushLines) == 0 &&
       d->aheadCount == 0) {
-    FILE *f = krt::stream(d->file);
-    int c = 0;
-    flockfile(f);
-    while (total < max && (c = getc_unlocked(f)) != EOF && c != LF) text[total++] = char(c);
-    funlockfile(f);
-    *count = total;
-    if (total == max) {
-      t->result = IOConsts_allRight;
-    } else if (c == LF) {
-      d->unget(d, LF);
-      t->result = total > 0 ? IOConsts_allRight : IOConsts_endOfLine;
-    } else if (feof(f)) {
-      t->result = total > 0 ? IOConsts_allRight : IOConsts_endOfInput;
-    } else {
-      int32_t e = krt::error_number();
-      xDevData_HardError(t, &e);
+    switch (krt::read_line(d->file, text, max, count)) {
+      case krt::LineEnd::FULL:
+        t->result = IOConsts_allRight;
+        break;
+      case krt::LineEnd::LF:
+        d->unget(d, LF);
+        t->result = *count > 0 ? IOConsts_allRight : IOConsts_endOfLine;
+        break;
+      case krt::LineEnd::END:
+        t->result = *count > 0 ? IOConsts_allRight : IOConsts_endOfInput;
+        break;
+      case krt::LineEnd::ERROR: {
+        int32_t e = krt::error_number();
+        xDevData_HardError(t, &e);
+      }
     }
     return;
   }
@@ -257,10 +255,9 @@ void TextWrite(Table t, const void *from, uint32_t length) {
     // textwrite's blocks, each written as KRT_fWrite writes it.
     d->aheadCount = 0;
     const char *text = static_cast<const char *>(from);
-    FILE *f = krt::stream(d->file);
     for (e = 0; count < length && e == 0;) {
       const uint32_t n = length - count < BLOCK ? length - count : BLOCK;
-      if (fwrite(text + count, 1, n, f) < n) e = krt::error_number();
+      e = krt::write_text(d->file, text + count, n);
       count += n;
     }
   } else {
@@ -275,7 +272,7 @@ void WriteLn(Table t) {
   if (writesDirect(d)) {
     // One character, as textwrite and KRT_fWrite would write it.
     d->aheadCount = 0;
-    e = putc(LF, krt::stream(d->file)) == EOF ? krt::error_number() : 0;
+    e = krt::write_char(d->file, LF);
   } else {
     char lf = LF;
     uint32_t count = 0;
