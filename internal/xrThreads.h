@@ -17,6 +17,16 @@ namespace krt {
 // KRT_GetCurrent.
 extern KRT_Coroutine *current;
 
+// Makes co the running coroutine, as KRT_SetCurrent does (and the coroutine
+// switch, without the call). A record that is in no ring yet (a start-up's
+// own main record, with its link still NIL) becomes a ring of one, as a lone
+// coroutine is: the switch and the collector walk the ring from the running
+// one.
+inline void make_current(KRT_Coroutine *co) {
+  if (co != nullptr && co->next == nullptr) co->next = co;
+  current = co;
+}
+
 // The running coroutine; a program that uses a per-execution service before
 // its start-up made one current ends through startup_missing.
 inline KRT_Coroutine *running() {

@@ -39,18 +39,11 @@ void finish_switch(void *fake_stack) {
 }
 #endif
 
-// What KRT_SetCurrent does, without the call: the record joins the ring as
-// a lone one if it is in none yet.
-inline void make_current(KRT_Coroutine *co) {
-  if (co->next == nullptr) co->next = co;
-  krt::current = co;
-}
-
 void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
   // A coroutine that has not run yet has no stack end: it starts at the
   // initial frame its creation laid out.
   void *resume = to->stack_end != nullptr ? to->stack_end : to->impl[INITIAL_SP];
-  make_current(to);
+  krt::make_current(to);
 #if KRT_ASAN
   void *fake_stack = nullptr;
   switching_from = from;

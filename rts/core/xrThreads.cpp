@@ -21,13 +21,7 @@ int32_t KRT_InitThreads(void) {
   return 0;
 }
 
-// A record that is in no ring yet (a start-up's own main record, with its
-// link still NIL) becomes a ring of one, as a lone coroutine is: the
-// coroutine switch and the collector walk the ring from the running one.
-void KRT_SetCurrent(KRT_Coroutine *co) {
-  if (co != nullptr && co->next == nullptr) co->next = co;
-  current = co;
-}
+void KRT_SetCurrent(KRT_Coroutine *co) { krt::make_current(co); }
 
 KRT_Coroutine *KRT_GetCurrent(void) { return current; }
 
