@@ -134,6 +134,7 @@ live)
   fi
   grep -q "^Breakpoint 1, .*gdb_stops_here" "$work/gdb.out" || {
     cat "$work/gdb.out"
+    echo "---- program.out"; cat "$work/program.out"
     fail "gdb did not stop at gdb_stops_here"
   }
   compare "$work/program.out" "$work/gdb.out"

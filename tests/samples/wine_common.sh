@@ -137,12 +137,18 @@ wine_prefix() {
     [ -f "$WINEPREFIX/.krt-complete" ] && return 0
     wine_server_stop
     rm -rf "$WINEPREFIX"
-    local start=$SECONDS
-    if ! timeout -k 5 "$limit" "$WINE" wineboot -i >"$WINEPREFIX.log" 2>&1; then
-        echo "wine prefix $WINEPREFIX: not made within $limit s (log: $WINEPREFIX.log)" >&2
+    local start=$SECONDS attempt
+    # wineboot has been seen to give up at once on a busy machine ("failed
+    # to open rundll32.exe"); a second attempt on a fresh prefix makes it.
+    for attempt in 1 2; do
+        timeout -k 5 "$limit" "$WINE" wineboot -i >"$WINEPREFIX.log" 2>&1 && break
         wine_server_stop
-        return 1
-    fi
+        if [ "$attempt" = 2 ]; then
+            echo "wine prefix $WINEPREFIX: not made in two attempts of at most $limit s (log: $WINEPREFIX.log)" >&2
+            return 1
+        fi
+        rm -rf "$WINEPREFIX"
+    done
     # wineboot returns while its services still settle; let them end.
     timeout -k 2 30 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || wine_server_stop
     touch "$WINEPREFIX/.krt-complete"
