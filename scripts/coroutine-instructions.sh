@@ -9,7 +9,6 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:-build-bench/bench/bench_coroutines}
-[ -x "$bench" ] || { echo "coroutine-instructions: no $bench (make bench builds it)" >&2; exit 1; }
 few=100
 many=500
 top=12

@@ -8,7 +8,6 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:-build-bench/bench/bench_exceptions}
-[ -x "$bench" ] || { echo "exception-instructions: no $bench (make bench builds it)" >&2; exit 1; }
 few=100
 many=500
 top=16

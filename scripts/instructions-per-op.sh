@@ -3,6 +3,7 @@
 # instruction counter (in parallel) and gives one operation's instructions as
 # the difference, divided by many - few. Set `here`, `bench`, `few`, `many`
 # and `top` (the functions listed) before sourcing; `tmp` is made here.
+[ -x "$bench" ] || { echo "$(basename "$0" .sh): no $bench (make bench builds it)" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
