@@ -11,7 +11,7 @@
 #include "krt_heap.h"
 #include "krt_iso.h"
 #include "krt_memory.h"
-#include "xrMMInline.h"
+#include "xrMM.h"
 
 namespace {
 

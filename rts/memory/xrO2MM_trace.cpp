@@ -15,7 +15,7 @@
 
 #include <initializer_list>
 
-#include "xrMMInline.h"
+#include "xrMM.h"
 #include "xrO2MM.h"
 
 namespace krt::xrO2MM::trace {
