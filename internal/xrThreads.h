@@ -18,10 +18,12 @@ namespace krt {
 extern KRT_Coroutine *current;
 
 // Makes co the running coroutine, as KRT_SetCurrent does (and the coroutine
-// switch, without the call). A record that is in no ring yet (a start-up's
-// own main record, with its link still NIL) becomes a ring of one, as a lone
-// coroutine is: the switch and the collector walk the ring from the running
-// one.
+// transfer: the C++ one calls this, the assembly one of support/krtSwitch.S
+// does the same, held to it by the test
+// Coroutines.TransferMakesCurrentAsSetCurrentDoes). A record that is in no
+// ring yet (a start-up's own main record, with its link still NIL) becomes a
+// ring of one, as a lone coroutine is: the switch and the collector walk the
+// ring from the running one.
 inline void make_current(KRT_Coroutine *co) {
   if (co != nullptr && co->next == nullptr) co->next = co;
   current = co;

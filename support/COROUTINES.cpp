@@ -3,6 +3,7 @@
 // workspace's end. Every record joins the ring of all coroutines. A switch
 // saves the running coroutine's registers on its own stack and resumes the
 // other one where it last switched away.
+#include <stddef.h>
 #include <string.h>
 
 #include "i386/krtI386.h"
@@ -21,6 +22,12 @@ namespace {
 // The record's fields owned here.
 enum { INITIAL_SP = 0, STACK_BOTTOM = 1, STACK_SIZE = 2 };
 
+// The fields the transfer of krtSwitch.S reads and writes.
+static_assert(offsetof(KRT_Coroutine, stack_end) == KRT_CO_STACK_END, "stack_end");
+static_assert(offsetof(KRT_Coroutine, next) == KRT_CO_NEXT, "next");
+static_assert(offsetof(KRT_Coroutine, impl) + INITIAL_SP * sizeof(void *) == KRT_CO_INITIAL_SP,
+              "initial frame");
+
 inline uintptr_t align_up(uintptr_t a) { return (a + 15) & ~uintptr_t(15); }
 
 #if KRT_ASAN
@@ -37,24 +44,22 @@ void finish_switch(void *fake_stack) {
     switching_from->impl[STACK_SIZE] = reinterpret_cast<void *>(size);
   }
 }
-#endif
 
+// The switch of the transfer under the sanitizer; without it krtSwitch.S
+// does all of the transfer, the same way.
 void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
   // A coroutine that has not run yet has no stack end: it starts at the
   // initial frame its creation laid out.
   void *resume = to->stack_end != nullptr ? to->stack_end : to->impl[INITIAL_SP];
   krt::make_current(to);
-#if KRT_ASAN
   void *fake_stack = nullptr;
   switching_from = from;
   __sanitizer_start_switch_fiber(&fake_stack, to->impl[STACK_BOTTOM],
                                  reinterpret_cast<size_t>(to->impl[STACK_SIZE]));
-  __krt_switch_stack(&from->stack_end, resume);
+  __krt_switch_stack(from, resume);
   finish_switch(fake_stack);
-#else
-  __krt_switch_stack(&from->stack_end, resume);
-#endif
 }
+#endif
 
 // Removes a record from the ring, when a workspace is used again. The ring
 // is the running coroutine's: a program whose start-up made a record of its
@@ -120,8 +125,9 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
   *coroutine = co;
 }
 
-// Without ASan the switch is the last call, so it ends this function as a
-// jump: the registers it saves are the caller's, and it returns there.
+#if KRT_ASAN
+// krtSwitch.S has the transfer of the other builds, with the same checks in
+// the same order.
 void COROUTINES_TRANSFER(COROUTINES_COROUTINE *from, COROUTINES_COROUTINE to) {
   KRT_Coroutine *current = krt::current;
   if (to == nullptr) KRT_TRAP_F(KRT_TRAP_coException);
@@ -129,5 +135,8 @@ void COROUTINES_TRANSFER(COROUTINES_COROUTINE *from, COROUTINES_COROUTINE to) {
   if (to == current) return;
   switch_to(current, to);
 }
+#else
+void __krt_transfer_refused(void) { KRT_TRAP_F(KRT_TRAP_coException); }
+#endif
 
 }  // extern "C"

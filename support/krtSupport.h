@@ -27,11 +27,16 @@ void write_stack_profile();
 extern "C" {
 
 // Saves the callee-saved registers on the running stack as a KRT_SwitchFrame
-// (internal/i386/krtI386.h), stores the stack pointer in *save and resumes the stack whose
-// saved pointer is `resume` (krtSwitch.S). Assembly defines it, so it has C
-// linkage and the prefix reserved for such internals. Hidden, as the
-// assembly defines it: a call needs no PLT and so no GOT register, and the
-// switch can end COROUTINES_TRANSFER as a jump.
-__attribute__((visibility("hidden"))) void __krt_switch_stack(void **save, void *resume);
+// (internal/i386/krtI386.h), stores the stack pointer in from->stack_end and
+// resumes the stack whose saved pointer is `resume` (krtSwitch.S): the switch
+// of the transfer under AddressSanitizer, which builds COROUTINES_TRANSFER
+// in C++. Assembly defines it, so it has C linkage and the prefix reserved
+// for such internals. Hidden, as the assembly defines it: a call needs no
+// PLT and so no GOT register.
+__attribute__((visibility("hidden"))) void __krt_switch_stack(KRT_Coroutine *from, void *resume);
+
+// The trap of a transfer to NIL, which krtSwitch.S's COROUTINES_TRANSFER
+// calls: the trap's number comes from the header, not from the assembly.
+[[noreturn]] __attribute__((visibility("hidden"))) void __krt_transfer_refused(void);
 
 }  // extern "C"

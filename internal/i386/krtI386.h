@@ -16,6 +16,12 @@
 #define KRT_FRAME_EBP 12
 #define KRT_FRAME_SAVED_SIZE 16 /* the registers; the return address follows */
 
+/* Byte offsets in KRT_Coroutine of the fields the transfer reads and writes
+ * (krtSwitch.S); support/COROUTINES.cpp pins them to the record. */
+#define KRT_CO_STACK_END 8
+#define KRT_CO_NEXT 12
+#define KRT_CO_INITIAL_SP 5412 /* impl[0]: a new coroutine's initial frame */
+
 #ifndef __ASSEMBLER__
 #include <stddef.h>
 #include <stdint.h>

@@ -50,18 +50,92 @@ uint8_t tiny[1024];
 COROUTINES_COROUTINE tiny_co;
 void nothing() {}
 void make_tiny(void *) { COROUTINES_NEWCOROUTINE(nothing, tiny, sizeof tiny, &tiny_co, 0); }
-void transfer_to_nil(void *) {
-  COROUTINES_COROUTINE from;
-  COROUTINES_TRANSFER(&from, nullptr);
-}
+COROUTINES_COROUTINE refused_from;
+void transfer_to_nil(void *) { COROUTINES_TRANSFER(&refused_from, nullptr); }
 
 TEST(Coroutines, BadCreationAndTransferTrap) {
   int32_t number = -1;
   char message[KRT_MESSAGE_SIZE];
+  const auto mark = reinterpret_cast<COROUTINES_COROUTINE>(uintptr_t(0x5EC0));
+  refused_from = mark;
   for (void (*body)(void *) : {make_tiny, transfer_to_nil}) {
     ASSERT_TRUE(catch_trap(body, nullptr, &number, message));
     EXPECT_EQ(number, 13);
     EXPECT_STREQ(message, "COROUTINE exception");
+  }
+  EXPECT_EQ(refused_from, mark) << "a refused transfer writes nothing";
+  EXPECT_EQ(KRT_GetCurrent(), KRT_MainCoroutine());
+}
+
+// A transfer to the running coroutine names it in `from` and goes on: no
+// registers are saved, so its saved stack pointer keeps a mark (which a
+// switch would also try to resume).
+TEST(Coroutines, TransferToTheRunningCoroutineOnlyNamesIt) {
+  KRT_Coroutine *const running = KRT_GetCurrent();
+  void *const saved = running->stack_end;
+  void *mark[8] = {};
+  running->stack_end = mark;
+  COROUTINES_COROUTINE from = nullptr;
+  COROUTINES_TRANSFER(&from, running);
+  EXPECT_EQ(running->stack_end, static_cast<void *>(mark));
+  running->stack_end = saved;
+  EXPECT_EQ(from, running);
+  EXPECT_EQ(KRT_GetCurrent(), running);
+}
+
+// A coroutine that reports what it finds each time it runs: the running
+// record and its own link.
+COROUTINES_COROUTINE probe, probe_main;
+uint8_t probe_space[32768] __attribute__((aligned(16)));
+KRT_Coroutine *probe_saw_current, *probe_saw_next;
+void probe_body() {
+  for (;;) {
+    probe_saw_current = KRT_GetCurrent();
+    probe_saw_next = probe_saw_current->next;
+    COROUTINES_TRANSFER(&probe, probe_main);
+  }
+}
+
+void unlink_probe() {
+  KRT_Coroutine *p = KRT_GetCurrent();
+  while (p->next != probe) p = p->next;
+  p->next = probe->next;
+}
+
+// The transfer makes its target current by the rule KRT_SetCurrent follows
+// (a record in no ring becomes a ring of one; a linked one keeps its link):
+// the two are run on records in the same state and must agree.
+TEST(Coroutines, TransferMakesCurrentAsSetCurrentDoes) {
+  COROUTINES_NEWCOROUTINE(probe_body, probe_space, sizeof probe_space, &probe, 0);
+  KRT_Coroutine *const main_co = KRT_GetCurrent();
+  enum Link { NONE, ITSELF, MAIN };
+  struct Case {
+    Link before, after;
+  } const cases[] = {{NONE, ITSELF}, {ITSELF, ITSELF}, {MAIN, MAIN}};
+  auto link = [&](Link l) -> KRT_Coroutine * {
+    return l == NONE ? nullptr : l == ITSELF ? probe : main_co;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.before);
+    // Out of the ring while its link is set by hand, so the ring stays whole.
+    unlink_probe();
+    probe->next = link(c.before);
+    KRT_SetCurrent(probe);
+    KRT_Coroutine *const set_current = KRT_GetCurrent();
+    KRT_Coroutine *const set_next = probe->next;
+    KRT_SetCurrent(main_co);
+    probe->next = link(c.before);
+    probe_saw_current = probe_saw_next = nullptr;
+    COROUTINES_TRANSFER(&probe_main, probe);
+    EXPECT_EQ(KRT_GetCurrent(), main_co);
+    EXPECT_EQ(probe_main, main_co);
+    EXPECT_EQ(set_current, probe);
+    EXPECT_EQ(probe_saw_current, probe);
+    EXPECT_EQ(set_next, link(c.after)) << "KRT_SetCurrent";
+    EXPECT_EQ(probe_saw_next, set_next) << "the transfer";
+    // Back into the ring.
+    probe->next = main_co->next;
+    main_co->next = probe;
   }
 }
 
