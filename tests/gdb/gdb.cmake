@@ -20,15 +20,12 @@ set(krt_gdb_env "")
 if(KRT_EMULATED)
   set(krt_gdb_env KRT_EMULATE=1)
 endif()
-# The live session runs alone: under the emulator's gdb stub on a machine
-# busy with other tests, the stopped program has been seen to fault in the
-# collector's marking (not yet understood; never without the stub).
 foreach(how live core)
   set(name gdb.CommandsShowWhatTheProgramKnows_${how})
   add_test(NAME ${name} COMMAND bash ${krt_gdb_test} ${how} $<TARGET_FILE:gdb_stopped>
            ${PROJECT_SOURCE_DIR}/scripts/host-mode.sh ${KRT_GDB})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${KRT_TEST_TIMEOUT} SKIP_RETURN_CODE 77
-                       ENVIRONMENT "${krt_gdb_env}" RUN_SERIAL TRUE)
+                       ENVIRONMENT "${krt_gdb_env}")
 endforeach()
 add_test(NAME gdb.ProgramsCarryTheCommands
   COMMAND bash ${krt_gdb_test} section $<TARGET_FILE:gdb_stopped>

@@ -173,7 +173,14 @@ core)
   ;;
 section)
   program=$2 script=$3 objcopy=$4 gdb=$5
-  "$objcopy" --dump-section .debug_gdb_scripts="$work/section" "$program" ||
+  # The program is only read: the other sessions run it at the same time.
+  # objcopy given no output file rewrites its input in place (truncated,
+  # then copied back), and a program running from the file then loses
+  # the pages it has written: under the emulator its zeroed globals came
+  # back holding the file's bytes; natively the rewrite fails while the
+  # program runs. So the copy objcopy writes goes to the work folder.
+  before=$(stat -c '%i %s %y %z' "$program")
+  "$objcopy" --dump-section .debug_gdb_scripts="$work/section" "$program" "$work/copy" ||
     fail "no .debug_gdb_scripts section in $program"
   # gdb's inline Python entry: the byte 4, the name line, the script, NUL.
   { printf '\004krt-gdb.py\n'; cat "$script"; printf '\000'; } > "$work/expected"
@@ -187,6 +194,7 @@ section)
   printf '%s\n' "$out"
   grep -q 'auto-loading has been declined' <<< "$out" ||
     fail "gdb ran the section's script outside its safe path"
+  [ "$(stat -c '%i %s %y %z' "$program")" = "$before" ] || fail "the test wrote to $program"
   echo "PASS"
   ;;
 *)
