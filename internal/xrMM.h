@@ -47,6 +47,17 @@ extern xrMM_Block f_blocks[xrMM_CLASSES];
 extern KRT_TD *td_null;
 #pragma GCC visibility pop
 
+// An allocation entry whose common case neither raises nor collects (which
+// look at the frames) keeps that case without a frame of its own, and calls
+// its other cases rather than jumping to them: the compiler would copy the
+// arguments on every call to make the jump. For GCC; other compilers keep
+// the frame.
+#if defined(__GNUC__) && !defined(__clang__)
+#define XRMM_FAST_ENTRY __attribute__((optimize("omit-frame-pointer", "no-optimize-sibling-calls")))
+#else
+#define XRMM_FAST_ENTRY
+#endif
+
 // A slot of `total` bytes from small block b, which has room; an object of
 // `total` bytes from the start of free run `run` in block b, the rest set
 // aside (xrMMInline.h has their contracts).

@@ -210,9 +210,8 @@ void LocalHeap_Create(LocalHeap_Heap *heap) {
 }
 
 // A piece of the same size given back before is the common case: it is
-// taken here, without a frame of its own, and every other case in allocate.
-__attribute__((optimize("omit-frame-pointer", "no-optimize-sibling-calls"))) void LocalHeap_ALLOCATE(LocalHeap_Heap heap, void **p,
-                                                                         uint32_t size) {
+// taken here (XRMM_FAST_ENTRY), and every other case in allocate.
+XRMM_FAST_ENTRY void LocalHeap_ALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
   uint32_t n;
   void *piece;
   if (heap != nullptr && listed_size(size, &n) && (piece = heap->free_lists[n]) != nullptr) {
@@ -226,8 +225,7 @@ __attribute__((optimize("omit-frame-pointer", "no-optimize-sibling-calls"))) voi
 
 // A piece that a free list keeps is the common case, here; every other
 // case in deallocate.
-__attribute__((optimize("omit-frame-pointer", "no-optimize-sibling-calls"))) void LocalHeap_DEALLOCATE(LocalHeap_Heap heap, void **p,
-                                                                           uint32_t size) {
+XRMM_FAST_ENTRY void LocalHeap_DEALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
   void *piece;
   uint32_t n;
   if (heap != nullptr && (piece = *p) != nullptr && listed_size(size, &n)) {

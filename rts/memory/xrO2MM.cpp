@@ -38,11 +38,8 @@ __attribute__((noinline)) void new_other(KRT_TD *td, void **p, uint32_t size, KR
 
 extern "C" {
 
-// The common cases have no frame of their own: they neither raise nor start
-// a collection, which look at the frames. The other cases are called, not
-// jumped to: the compiler would copy the arguments on every call.
-__attribute__((optimize("omit-frame-pointer", "no-optimize-sibling-calls"))) void KRT_NEW(
-    KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
+// The common cases here (XRMM_FAST_ENTRY), the others in new_other.
+XRMM_FAST_ENTRY void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
   KRT_ObjHeader *h = xrMMInline::common_case(size, td);
   if (h == nullptr) [[unlikely]] {
     new_other(td, p, size, keep);

@@ -329,13 +329,20 @@ TEST_F(CollectorCases, BudgetCoveringExactlyTheObjectPaysWithoutCollecting) {
       for (bool storage : {false, true}) {
         SCOPED_TRACE(testing::Message() << size << " bytes, budget " << spare << " over, "
                                         << (storage ? "storage" : "record"));
+        auto allocate = [&](void **q) {
+          if (storage) {
+            KRT_ALLOCATE(q, size);
+          } else {
+            KRT_NEW(&Plain_td, q, size, 0);
+          }
+        };
         void *p = nullptr, *before = nullptr;
         xrMM_GCTHRESCNT = 1u << 30;
-        if (storage) KRT_ALLOCATE(&before, size); else KRT_NEW(&Plain_td, &before, size, 0);
+        allocate(&before);
         xrMM_GCTHRESCNT = total + spare;
         const uint32_t used = KRT_usedmem, objects = KRT_objects;
         const int collections = after.count;
-        if (storage) KRT_ALLOCATE(&p, size); else KRT_NEW(&Plain_td, &p, size, 0);
+        allocate(&p);
         ASSERT_NE(p, nullptr);
         if (spare >= 0) {
           EXPECT_EQ(after.count, collections);
