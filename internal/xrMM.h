@@ -25,8 +25,38 @@ constexpr uint32_t total_of(uint32_t size) {
 // The rest of the run split last: stamped as a free run but kept out of the
 // counting tree, so that the next normal objects are cut from it without a
 // search. Only the allocation paths and a collection (through
-// xrMM_ReturnAllocRun, before it sweeps) know of it.
-extern KRT_ObjHeader *alloc_run;
+// xrMM_ReturnAllocRun, before it sweeps) know of it. Hidden, as the names
+// below.
+extern KRT_ObjHeader *alloc_run __attribute__((visibility("hidden")));
+
+// Hidden names of what the run-time's fast paths (xrMMInline.h, the local
+// heap) read and write on every allocation: xrMM_GCTHRESCNT, KRT_usedmem,
+// KRT_objects, KRT_usedlheap, xrMM_f_blocks (support/xrMM.cpp) and
+// krt_td_null (support/krtCore.cpp).
+// A position-independent program reaches a hidden name from its base
+// register, the public one only through the global offset table.
+// The compiler takes two names for two variables: a function that reaches
+// a variable through both must keep a compiler barrier (or a call) between
+// the two kinds of access, as the fast path does.
+#pragma GCC visibility push(hidden)
+extern uint32_t budget;
+extern uint32_t usedmem;
+extern uint32_t objects;
+extern uint32_t usedlheap;
+extern xrMM_Block f_blocks[xrMM_CLASSES];
+extern KRT_TD *td_null;
+#pragma GCC visibility pop
+
+// An allocation entry whose common case neither raises nor collects (which
+// look at the frames) keeps that case without a frame of its own, and calls
+// its other cases rather than jumping to them: the compiler would copy the
+// arguments on every call to make the jump. For GCC; other compilers keep
+// the frame.
+#if defined(__GNUC__) && !defined(__clang__)
+#define XRMM_FAST_ENTRY __attribute__((optimize("omit-frame-pointer", "no-optimize-sibling-calls")))
+#else
+#define XRMM_FAST_ENTRY
+#endif
 
 // A slot of `total` bytes from small block b, which has room; an object of
 // `total` bytes from the start of free run `run` in block b, the rest set

@@ -53,8 +53,11 @@ inline uint32_t size_of(const KRT_ObjHeader *h) { return h->info & SIZE; }
 inline bool is_large(const KRT_ObjHeader *h) { return (h->info & OFFSET) == 0; }
 inline bool is_free(const KRT_ObjHeader *h) { return (h->info & KRT_OBJ_FREE) != 0; }
 
+// h lies a multiple of GRAIN bytes after b, so the distance in grains is
+// shifted into place in one step.
 inline uint32_t distance_bits(const void *h, const xrMM_Block *b) {
-  return uint32_t(bytes_of(h) - bytes_of(b)) / GRAIN << OFFSET_SHIFT;
+  static_assert(GRAIN == 1 << 3);
+  return uint32_t(bytes_of(h) - bytes_of(b)) << (OFFSET_SHIFT - 3);
 }
 
 // The block a small or normal object lies in.

@@ -12,6 +12,7 @@
 #include "i386/krtI386.h"
 #include "krtSupport.h"
 #include "krt_rts.h"
+#include "xrMM.h"
 
 extern "C" {
 
@@ -225,3 +226,6 @@ void KRT_Profiler(void) {
 }
 
 }  // extern "C"
+
+// The allocation fast path's hidden name of krt_td_null (xrMM.h).
+extern KRT_TD *krt::xrMM::td_null __attribute__((alias("krt_td_null")));

@@ -44,6 +44,13 @@ uint32_t KRT_largebusy = 0, KRT_busylheap = 0, KRT_usedlheap = 0;
 
 uint8_t krt::xrMM::cause = krt::xrMM::EXPLICIT;
 
+// The allocation fast path's hidden names (xrMM.h).
+extern uint32_t krt::xrMM::budget __attribute__((alias("xrMM_GCTHRESCNT")));
+extern uint32_t krt::xrMM::usedmem __attribute__((alias("KRT_usedmem")));
+extern uint32_t krt::xrMM::objects __attribute__((alias("KRT_objects")));
+extern uint32_t krt::xrMM::usedlheap __attribute__((alias("KRT_usedlheap")));
+extern xrMM_Block krt::xrMM::f_blocks[xrMM_CLASSES] __attribute__((alias("xrMM_f_blocks")));
+
 namespace {
 
 using krt::xrHeader::GRAIN;

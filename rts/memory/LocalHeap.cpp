@@ -37,13 +37,16 @@ inline bool listed_size(uint32_t size, uint32_t *n) {
   return size - 1 < 4 * MAX_LISTED;
 }
 
+// KRT_usedlheap under its hidden name (xrMM.h), which a position-independent
+// program reaches without the global offset table; no function here uses
+// the public one.
 void count(LocalHeap_Heap heap, uint32_t n, bool taken) {
   if (taken) {
     heap->used += n;
-    KRT_usedlheap += 4 * n;
+    krt::xrMM::usedlheap += 4 * n;
   } else {
     heap->used -= n;
-    KRT_usedlheap -= 4 * n;
+    krt::xrMM::usedlheap -= 4 * n;
   }
 }
 
@@ -156,6 +159,20 @@ __attribute__((noinline)) void allocate(LocalHeap_Heap heap, void **p, uint32_t 
   *p = piece;
 }
 
+// Pieces above a block's space stay on the large chain until the heap is
+// emptied; ALLOCATE never counted them, so nothing is subtracted for them.
+__attribute__((noinline)) void deallocate(LocalHeap_Heap heap, void **p, uint32_t size) {
+  if (heap == nullptr || *p == nullptr) return;
+  void *piece = *p;
+  const uint32_t n = words(size);
+  if (n <= MAX_LISTED) {
+    link_of(piece) = heap->free_lists[n];
+    heap->free_lists[n] = piece;
+  }
+  if (n <= LocalHeap_SPACE) count(heap, n, false);
+  *p = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -193,8 +210,8 @@ void LocalHeap_Create(LocalHeap_Heap *heap) {
 }
 
 // A piece of the same size given back before is the common case: it is
-// taken here, and every other case in allocate.
-void LocalHeap_ALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
+// taken here (XRMM_FAST_ENTRY), and every other case in allocate.
+XRMM_FAST_ENTRY void LocalHeap_ALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
   uint32_t n;
   void *piece;
   if (heap != nullptr && listed_size(size, &n) && (piece = heap->free_lists[n]) != nullptr) {
@@ -206,26 +223,19 @@ void LocalHeap_ALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
   allocate(heap, p, size);
 }
 
-// Pieces above a block's space stay on the large chain until the heap is
-// emptied; ALLOCATE never counted them, so nothing is subtracted for them.
-void LocalHeap_DEALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
-  if (heap == nullptr || *p == nullptr) return;
-  void *piece = *p;
+// A piece that a free list keeps is the common case, here; every other
+// case in deallocate.
+XRMM_FAST_ENTRY void LocalHeap_DEALLOCATE(LocalHeap_Heap heap, void **p, uint32_t size) {
+  void *piece;
   uint32_t n;
-  if (listed_size(size, &n)) {
+  if (heap != nullptr && (piece = *p) != nullptr && listed_size(size, &n)) {
     link_of(piece) = heap->free_lists[n];
     heap->free_lists[n] = piece;
     count(heap, n, false);
     *p = nullptr;
     return;
   }
-  n = words(size);
-  if (n <= MAX_LISTED) {
-    link_of(piece) = heap->free_lists[n];
-    heap->free_lists[n] = piece;
-  }
-  if (n <= LocalHeap_SPACE) count(heap, n, false);
-  *p = nullptr;
+  deallocate(heap, p, size);
 }
 
 void LocalHeap_DEALLOCATE_ALL(LocalHeap_Heap heap) {
@@ -245,7 +255,7 @@ void LocalHeap_DEALLOCATE_ALL(LocalHeap_Heap heap) {
   }
   heap->large = nullptr;
   for (void *&list : heap->free_lists) list = nullptr;
-  KRT_usedlheap -= 4 * heap->used;
+  krt::xrMM::usedlheap -= 4 * heap->used;
   heap->used = 0;
   heap->split = 0;
 }

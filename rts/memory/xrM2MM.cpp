@@ -11,9 +11,10 @@ extern "C" {
 void KRT_ALLOCATE(void **p, uint32_t size) {
   *p = nullptr;
   if (size == 0) return;
-  KRT_ObjHeader *h = krt::xrMMInline::allocate(size, false);
+  KRT_TD *const td = krt::xrMM::td_null;
+  KRT_ObjHeader *h = krt::xrMMInline::allocate(size, td);
   if (h == nullptr) return;
-  h->td = krt_td_null;
+  h->td = td;
   h->info |= KRT_OBJ_STORAGE;
   *p = h + 1;
 }

@@ -16,14 +16,35 @@ KRT_TD *xrO2MM_dynarrs[8];
 
 static KRT_NORETURN void InsufficientMemory(void) { KRT_TRAP_F(KRT_TRAP_noMemory); }
 
-void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
+}  // extern "C"
+
+namespace krt::xrO2MM {
+
+// Every record that is not a common case (xrMMInline.h), in a frame of its
+// own.
+__attribute__((noinline)) void new_other(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
   if (size == 0) {
     *p = nullptr;
     return;
   }
-  const bool typed = td != krt_td_null;
-  KRT_ObjHeader *h = xrMMInline::allocate(size, typed);
+  KRT_ObjHeader *h = xrMMInline::uncommon_case(size, td != krt_td_null);
   if (h == nullptr) InsufficientMemory();
+  h->td = td;
+  *p = h + 1;
+  if (keep) xrHeader::set_keep(h);
+}
+
+}  // namespace krt::xrO2MM
+
+extern "C" {
+
+// The common cases here (XRMM_FAST_ENTRY), the others in new_other.
+XRMM_FAST_ENTRY void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
+  KRT_ObjHeader *h = xrMMInline::common_case(size, td);
+  if (h == nullptr) [[unlikely]] {
+    new_other(td, p, size, keep);
+    return;
+  }
   // A fresh header carries no flags.
   h->td = td;
   *p = h + 1;

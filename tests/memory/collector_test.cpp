@@ -313,6 +313,58 @@ TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
   EXPECT_EQ(check_heap(), "");
 }
 
+// A budget of exactly an object's bytes pays for it without a collection and
+// is left at zero; 8 bytes less starts one first. Small, normal and large
+// objects, records and storage, each right after one of its size, so that
+// a block or run with room is there for it.
+TEST_F(CollectorCases, BudgetCoveringExactlyTheObjectPaysWithoutCollecting) {
+  make_type_desc(Plain_td, "Plain", 8, plain_script.data());
+  real_collector = xrMM_COLLECTOR;
+  xrMM_COLLECTOR = counting_collector;
+  KRT_threshold = KRT_busymem + (16u << 20);
+  KRT_COLLECTOR_PROC();
+  for (uint32_t size : {1u, 16u, 152u, 153u, 200u, 16328u, 16329u}) {
+    const uint32_t total = (size + 15) & ~7u;
+    for (int32_t spare : {8, 0, -8}) {
+      for (bool storage : {false, true}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes, budget " << spare << " over, "
+                                        << (storage ? "storage" : "record"));
+        auto allocate = [&](void **q) {
+          if (storage) {
+            KRT_ALLOCATE(q, size);
+          } else {
+            KRT_NEW(&Plain_td, q, size, 0);
+          }
+        };
+        void *p = nullptr, *before = nullptr;
+        xrMM_GCTHRESCNT = 1u << 30;
+        allocate(&before);
+        xrMM_GCTHRESCNT = total + spare;
+        const uint32_t used = KRT_usedmem, objects = KRT_objects;
+        const int collections = after.count;
+        allocate(&p);
+        ASSERT_NE(p, nullptr);
+        if (spare >= 0) {
+          EXPECT_EQ(after.count, collections);
+          EXPECT_EQ(xrMM_GCTHRESCNT, uint32_t(spare));
+          EXPECT_EQ(KRT_usedmem, used + total);
+          EXPECT_EQ(KRT_objects, objects + 1);
+        } else {
+          ASSERT_EQ(after.count, collections + 1);
+          EXPECT_EQ(xrMM_GCTHRESCNT, after.budget - total);
+          EXPECT_EQ(KRT_usedmem, after.used + total);
+          EXPECT_EQ(KRT_objects, after.objects + 1);
+        }
+        EXPECT_EQ(check_heap(), "");
+        if (storage) {
+          KRT_DEALLOCATE(&p);
+          KRT_DEALLOCATE(&before);
+        }
+      }
+    }
+  }
+}
+
 // Records whose script is one or two plain pointers, in objects of one
 // record, of several, of less than one, and records so small that an object
 // of one record and one of two are laid out alike: every element's pointers

@@ -3,6 +3,7 @@
 // randomised load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -76,6 +77,37 @@ TEST_F(Heap, NewLaysOutHeaderAndZeroedData) {
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(h->info & KRT_OBJ_KEEP, 0u);
     EXPECT_EQ(check_heap(), "");
+  }
+}
+
+// Every size of small record takes a slot that storage of its size filled
+// and gave back: all of the slot's data is zeroed, and nothing past it (the
+// heap check reads the headers of the slots after it).
+TEST_F(Heap, NewZeroesExactlyTheDataOfEverySmallSlot) {
+  xrMM_GCTHRESCNT = 0xFFFFFFFFu;
+  constexpr uint32_t COUNT = 40;
+  for (uint32_t size = 1; size <= 152; size++) {
+    SCOPED_TRACE(size);
+    const uint32_t data = ((size + 15) & ~7u) - 8;
+    std::vector<void *> storage(COUNT), records(COUNT);
+    for (void *&q : storage) {
+      KRT_ALLOCATE(&q, size);
+      ASSERT_NE(q, nullptr);
+      std::memset(q, 0xA5, data);
+    }
+    const std::vector<void *> dirty = storage;
+    for (void *&q : storage) KRT_DEALLOCATE(&q);
+    uint32_t reused = 0;
+    for (void *&p : records) {
+      KRT_NEW(&Shape, &p, size, 1);
+      ASSERT_NE(p, nullptr);
+      for (uint32_t i = 0; i < data; i++) ASSERT_EQ(static_cast<uint8_t *>(p)[i], 0) << i;
+      EXPECT_EQ(heap_place(p).size, data + 8);
+      reused += std::find(dirty.begin(), dirty.end(), p) != dirty.end();
+    }
+    EXPECT_GT(reused, 0u) << "no record took a slot that storage left dirty";
+    ASSERT_EQ(check_heap(), "");
+    for (void *&p : records) KRT_DISPOSE(&p);
   }
 }
 
