@@ -393,7 +393,8 @@ std::string slots(std::initializer_list<std::pair<char, uint32_t>> runs) {
 std::string every_run_length(uint32_t n, char run = 'D') {
   std::string s;
   for (uint32_t k = 1; s.size() < n; k = k % 9 + 1)
-    s += run == 'D' ? slots({{'D', k}, {'L', 1}, {'F', 1}}) : slots({{'L', k}, {'D', 1}, {'L', k}, {'F', 1}, {'L', k}, {'K', 1}});
+    s += run == 'D' ? slots({{'D', k}, {'L', 1}, {'F', 1}})
+                    : slots({{'L', k}, {'D', 1}, {'L', k}, {'F', 1}, {'L', k}, {'K', 1}});
   s.resize(n);
   return s;
 }
@@ -448,7 +449,8 @@ void hold_only(const std::vector<Link *> &links, const std::string &states, cons
 // highest address first, in front of those free before.
 std::vector<KRT_ObjHeader *> free_list_of(const xrMM_Block *b) {
   std::vector<KRT_ObjHeader *> list;
-  for (KRT_ObjHeader *h = b->free_list; h != nullptr && list.size() <= 2048; h = reinterpret_cast<KRT_ObjHeader *>(h->td))
+  for (KRT_ObjHeader *h = b->free_list; h != nullptr && list.size() <= 2048;
+       h = reinterpret_cast<KRT_ObjHeader *>(h->td))
     list.push_back(h);
   return list;
 }
@@ -476,7 +478,8 @@ TEST_F(CollectorCases, SweepingSmallBlocksRunByRun) {
       {"dead but for its last slot", &Link16_td, slots({{'D', n24 - 1}, {'L', 1}})},
       {"dead but for its first slot", &Link16_td, slots({{'L', 1}, {'D', n24 - 1}})},
       {"a dead run at the block's end", &Link16_td, slots({{'L', 100}, {'F', 1}, {'D', n24 - 101}})},
-      {"live, then dead runs of 1 to 3 at the end", &Link16_td, slots({{'L', n24 - 6}, {'D', 1}, {'L', 1}, {'D', 3}, {'F', 1}})},
+      {"live, then dead runs of 1 to 3 at the end", &Link16_td,
+       slots({{'L', n24 - 6}, {'D', 1}, {'L', 1}, {'D', 3}, {'F', 1}})},
       {"runs of every length", &Link16_td, every_run_length(n24)},
       {"runs of every length, 16-byte slots", &Link8_td, every_run_length(n16)},
       {"live runs of every length", &Link16_td, every_run_length(n24, 'L')},
