@@ -289,9 +289,10 @@ inline void unmark(uint8_t *p, const uint32_t info, uint32_t &pinned) {
 
 // Live slots come in long runs as dead ones do: from p on, while four
 // slots are all marked, they lose their marks together. A free slot is
-// never marked (its type word links the free list, and marking refuses it
-// as a descriptor). Returns the first slot of four that are not all
-// marked, or one of the last three slots, or end.
+// never marked: only a dangling pointer reaches one, and marking then stops
+// at its type word, a free-list link and no descriptor. Returns the first
+// slot of four that are not all marked, or one of the last three slots, or
+// end.
 template <bool DEFRAG>
 __attribute__((noinline)) uint8_t *unmark_run(uint8_t *p, uint8_t *const end, const uint32_t slot, uint32_t &pinned) {
   constexpr uint32_t CLEAR = DEFRAG ? ~KRT_OBJ_MARK : ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
