@@ -31,6 +31,16 @@
 //   bench_gc --pause IMPL [N] N explicit collections of the long-lived data (krt, boehm;
 //                             5 by default); scripts/gc-instructions.sh counts the
 //                             instructions of these collections
+//   bench_gc --garbage IMPL C [N]
+//                             the long-lived data, one collection, then N dead
+//                             nodes (ours: as many as the budget left pays for,
+//                             so that no collection starts), then C (0 or 1)
+//                             explicit collections; prints N and the objects the
+//                             collection reclaimed. The other collector allocates
+//                             its N with collection disabled. The difference of
+//                             C = 1 and C = 0 is one collection of a heap that is
+//                             mostly garbage, as the workload meets it
+//                             (scripts/gc-instructions.sh)
 //   KRT_GCBENCH_TRACE=1       the krt child reports every collection on stderr
 //   KRT_GCBENCH_THRESHOLD=MiB, KRT_GCBENCH_FLOATING=0|1
 //                             the krt child runs with these settings instead
@@ -115,6 +125,7 @@ struct KrtHeap {
   }
   static void drop(Node *) {}
   static Node *&long_lived() { return *reinterpret_cast<Node **>(&globals[0]); }
+  static void hold_collections(bool) {}
 };
 
 Node *boehm_long_lived;
@@ -128,6 +139,10 @@ struct BoehmHeap {
   }
   static void drop(Node *) {}
   static Node *&long_lived() { return boehm_long_lived; }
+  static void hold_collections(bool hold) {
+    if (hold) GC_disable();
+    else GC_enable();
+  }
 };
 
 Node *malloc_long_lived;
@@ -319,8 +334,49 @@ int run_pauses(F collect, int collections) {
   return 0;
 }
 
-// `n` is the workload's depth, or the number of explicit collections.
-int run_child(const char *mode, const std::string &impl, int n) {
+// `count` dropped nodes, each dead as soon as the next one is made.
+template <class H>
+__attribute__((noinline)) void drop_nodes(long count) {
+  for (long i = 0; i < count; i++) {
+    Node *temp;
+    H::new_node(&temp);
+    H::drop(temp);
+  }
+}
+
+// The long-lived data, one collection that clears what building it left,
+// `count` dead nodes (ours: count < 0 means as many as the budget still
+// pays for), then `collections` collections.
+template <class H, typename F>
+int run_garbage(F collect, int collections, long count) {
+  double *array = build_long_lived<H>();
+  collect();
+  if (count < 0) count = long(xrMM_GCTHRESCNT / (sizeof(KRT_ObjHeader) + sizeof(Node)));
+  // The other collector would collect on its own while they are made.
+  H::hold_collections(true);
+  drop_nodes<H>(count);
+  H::hold_collections(false);
+  const uint32_t before = KRT_objects;
+  for (int i = 0; i < collections; i++) collect();
+  const bool ok = long_lived_intact<H>(array);
+  printf("%ld %ld %d\n", count, long(before - KRT_objects), ok ? 1 : 0);
+  return 0;
+}
+
+// `n` is the workload's depth, or the number of explicit collections;
+// `count` the dead nodes of --garbage.
+int run_child(const char *mode, const std::string &impl, int n, long count) {
+  if (strcmp(mode, "--garbage") == 0) {
+    if (impl == "krt") {
+      setup_krt();
+      return run_garbage<KrtHeap>([] { xrMM_COLLECTOR(); }, n, count);
+    }
+    if (impl == "boehm" && count >= 0) {
+      setup_boehm();
+      return run_garbage<BoehmHeap>([] { GC_gcollect(); }, n, count);
+    }
+    return 1;
+  }
   const bool work = strcmp(mode, "--child") == 0;
   const int max_depth = n, collections = n;
   if (impl == "krt") {
@@ -433,11 +489,14 @@ struct Series {
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
+  if (argc >= 4 && strcmp(argv[1], "--garbage") == 0)
+    return run_child(argv[1], argv[2], atoi(argv[3]), argc > 4 ? atol(argv[4]) : -1);
   if (argc >= 3 && (strcmp(argv[1], "--child") == 0 || strcmp(argv[1], "--pause") == 0))
     return run_child(argv[1], argv[2],
                      argc > 3                            ? atoi(argv[3])
                      : strcmp(argv[1], "--child") == 0 ? DEFAULT_MAX_DEPTH
-                                                         : EXPLICIT_COLLECTIONS);
+                                                         : EXPLICIT_COLLECTIONS,
+                     -1);
 
   const int max_depth = argc > 1 ? atoi(argv[1]) : DEFAULT_MAX_DEPTH;
   const int repetitions = argc > 2 ? atoi(argv[2]) : bench::kRepetitions;

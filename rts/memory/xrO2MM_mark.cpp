@@ -244,41 +244,127 @@ inline void reclaim(uint32_t size) {
   KRT_objects -= 1;
 }
 
-// The block's counts are gathered in locals and stored once: stores through
-// the headers would otherwise force every count back to memory. Every slot
-// of a small block, free or not, says the slot's size, so only the free
-// slots are counted, and the bytes in use are what the others cover.
-void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list, bool defrag) {
+// A slot that is neither live nor free: reclaimed by this sweep.
+constexpr uint32_t TAKEN = LIVE | KRT_OBJ_FREE;
+
+inline uint32_t info_at(const uint8_t *p) { return reinterpret_cast<const KRT_ObjHeader *>(p)->info; }
+
+// The first slot from p on (slots of `slot` bytes up to end) that is not
+// dead, or end. Most blocks of a garbage-heavy heap are dead from end to
+// end: their headers are read four at a time and nothing is written.
+inline uint8_t *skip_dead(uint8_t *p, uint8_t *const end, const uint32_t slot) {
+  const uint32_t four = 4 * slot, three = 3 * slot;
+  uint8_t *const last = p + uint32_t(end - p) / four * four;
+  for (; p != last; p += four)
+    if (((info_at(p) | info_at(p + slot) | info_at(p + 2 * slot) | info_at(p + three)) & TAKEN) != 0) break;
+  while (p != end && (info_at(p) & TAKEN) == 0) p += slot;
+  return p;
+}
+
+// Frees the dead slots of block b from `from` up to `to` and pushes them,
+// in address order, onto its free list.
+inline void link_dead(xrMM_Block *b, uint8_t *from, uint8_t *const to, const uint32_t slot) {
+  KRT_ObjHeader *list = b->free_list;
+  for (uint8_t *p = from; p != to; p += slot) {
+    KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
+    h->td = reinterpret_cast<KRT_TD *>(list);
+    h->info |= KRT_OBJ_FREE;
+    list = h;
+  }
+  b->free_list = list;
+}
+
+// A live slot loses its marks; before defragmentation `ambiguous` stays,
+// and `pinned` gathers the flags that say whether the block's objects may
+// move.
+template <bool DEFRAG>
+inline void unmark(uint8_t *p, const uint32_t info, uint32_t &pinned) {
+  if (DEFRAG) {
+    reinterpret_cast<KRT_ObjHeader *>(p)->info = info & ~KRT_OBJ_MARK;
+    pinned |= info;
+  } else {
+    reinterpret_cast<KRT_ObjHeader *>(p)->info = info & ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
+  }
+}
+
+// Live slots come in long runs as dead ones do: from p on, while four
+// slots are all marked, they lose their marks together. A free slot is
+// never marked: only a dangling pointer reaches one, and marking then stops
+// at its type word, a free-list link and no descriptor. Returns the first
+// slot of four that are not all marked, or one of the last three slots, or
+// end.
+template <bool DEFRAG>
+__attribute__((noinline)) uint8_t *unmark_run(uint8_t *p, uint8_t *const end, const uint32_t slot, uint32_t &pinned) {
+  constexpr uint32_t CLEAR = DEFRAG ? ~KRT_OBJ_MARK : ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
+  const uint32_t four = 4 * slot;
+  uint32_t seen = 0;
+  while (uint32_t(end - p) >= four) {
+    uint8_t *const q = p + 2 * slot;
+    const uint32_t all = info_at(p) & info_at(p + slot) & info_at(q) & info_at(q + slot);
+    if ((all & KRT_OBJ_MARK) == 0) break;
+    reinterpret_cast<KRT_ObjHeader *>(p)->info &= CLEAR;
+    reinterpret_cast<KRT_ObjHeader *>(p + slot)->info &= CLEAR;
+    reinterpret_cast<KRT_ObjHeader *>(q)->info &= CLEAR;
+    reinterpret_cast<KRT_ObjHeader *>(q + slot)->info &= CLEAR;
+    if (DEFRAG) seen |= info_at(p) | info_at(p + slot) | info_at(q) | info_at(q + slot);
+    p += four;
+  }
+  pinned |= seen;
+  return p;
+}
+
+// Reclaims the run of dead slots that starts at p, adding its bytes to
+// `dead`; returns the slot after it. Out of line, so that the loop over live
+// slots keeps its registers.
+__attribute__((noinline)) uint8_t *reclaim_run(xrMM_Block *b, uint8_t *p, uint8_t *const end, const uint32_t slot,
+                                                uint32_t &dead) {
+  uint8_t *const run_end = skip_dead(p + slot, end, slot);
+  dead += uint32_t(run_end - p);
+  link_dead(b, p, run_end, slot);
+  return run_end;
+}
+
+// The slots are swept run by run: a run of dead slots is found by reading
+// headers alone and then linked, the lowest address first, in front of the
+// free list the block had; live slots lose their marks (before
+// defragmentation `ambiguous` stays and the block learns whether it holds
+// an object that must not move); free slots stay as they are. A block with
+// no live slot goes back to the spare blocks, and when every slot is dead
+// its slots are not linked at all: a spare block is laid out anew. Every slot, free or not, says the
+// slot's size, so the bytes in use are what the slots neither free nor
+// reclaimed cover.
+template <bool DEFRAG>
+__attribute__((noinline)) void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list) {
   const uint32_t slot = GRAIN * c;
   b->unmovable = 0;
-  uint32_t was_free = 0, freed = 0;
-  KRT_ObjHeader *free_list = b->free_list;
   uint8_t *const first = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b));
   uint8_t *const end = b->frontier;
-  for (uint8_t *p = first; p < end; p += slot) {
-    KRT_ObjHeader *h = reinterpret_cast<KRT_ObjHeader *>(p);
-    const uint32_t info = h->info;
-    if (info & KRT_OBJ_FREE) {
-      was_free++;
-    } else if (info & LIVE) {
-      keep_alive(h, b, defrag);
-    } else {
-      freed++;
-      h->td = reinterpret_cast<KRT_TD *>(free_list);
-      free_list = h;
-      h->info = info | KRT_OBJ_FREE;
-    }
+  uint8_t *p = skip_dead(first, end, slot);
+  uint32_t dead = uint32_t(p - first), was_free = 0, pinned = 0;  // bytes, bytes, flags seen
+  if (p != end) {  // else every slot is dead: nothing to link
+    link_dead(b, first, p, slot);
+    p = unmark_run<DEFRAG>(p, end, slot, pinned);
   }
-  const uint32_t used = end > first ? uint32_t(end - first) - (was_free + freed) * slot : 0;
-  b->free_list = free_list;
-  b->avail = xrMM_BLOCK_USABLE - used;
-  KRT_smallused += used;
-  KRT_usedmem -= freed * slot;
-  KRT_objects -= freed;
-  if (used < slot) {
+  while (p != end) {
+    const uint32_t info = info_at(p);
+    if ((info & TAKEN) == 0) {
+      p = unmark_run<DEFRAG>(reclaim_run(b, p, end, slot, dead), end, slot, pinned);
+      continue;
+    }
+    if (__builtin_expect((info & KRT_OBJ_FREE) != 0, 0)) was_free += slot;
+    else unmark<DEFRAG>(p, info, pinned);
+    p += slot;
+  }
+  const uint32_t used = uint32_t(end - first) - was_free - dead;
+  KRT_usedmem -= dead;
+  KRT_objects -= dead / slot;
+  if (used == 0) {
     xrMM_free_block(b);
     return;
   }
+  if (DEFRAG && (pinned & PINNED)) b->unmovable = 1;
+  b->avail = xrMM_BLOCK_USABLE - used;
+  KRT_smallused += used;
   if (in_b_list && b->free_list != nullptr) xrMM_MakeFree(b);
   KRT_smallbusy += xrMM_BLOCK_USABLE;
 }
@@ -363,7 +449,8 @@ void Sweep(xrMM_Block *lists, bool in_b_list, bool defrag) {
       xrMM_Block *next = b->next;  // the scan may give the block back
       if (c == 0) normal_scan(b, defrag);
       else if (c == xrMM_LARGE_CLASS) large_scan(b);
-      else small_scan(b, c, in_b_list, defrag);
+      else if (defrag) small_scan<true>(b, c, in_b_list);
+      else small_scan<false>(b, c, in_b_list);
       b = next;
     }
   }

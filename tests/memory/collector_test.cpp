@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "child.h"
@@ -418,6 +421,241 @@ TEST_F(CollectorCases, EveryElementOfSmallRecordArraysIsMarked) {
   EXPECT_EQ(check_heap(), "");
   for (size_t i = 0; i < kept.size(); i++) EXPECT_TRUE(heap_holds(kept[i])) << "target " << i;
   EXPECT_FALSE(heap_holds(unreached));
+}
+
+// ---- Sweeping small blocks ----
+
+// Records of 8 and of 16 data bytes (slots of 16 and of 24 bytes), whose
+// first word points to the next record of a chain.
+struct Link {
+  Link *next;
+};
+Script Link_script = Script().pointer(0).end();
+KRT_TD Link8_td, Link16_td;
+
+std::string slots(std::initializer_list<std::pair<char, uint32_t>> runs) {
+  std::string s;
+  for (auto [state, n] : runs) s.append(n, state);
+  return s;
+}
+
+// Runs of dead slots of every length from 1 to 9 between single live and
+// free slots, up to `n` slots; with `live` 'L', runs of live slots of every
+// length between single dead, free and kept slots.
+std::string every_run_length(uint32_t n, char run = 'D') {
+  std::string s;
+  for (uint32_t k = 1; s.size() < n; k = k % 9 + 1)
+    s += run == 'D' ? slots({{'D', k}, {'L', 1}, {'F', 1}})
+                    : slots({{'L', k}, {'D', 1}, {'L', k}, {'F', 1}, {'L', k}, {'K', 1}});
+  s.resize(n);
+  return s;
+}
+
+// One block, filled from its start with a slot for each character of
+// `states` and then collected twice: 'L' is live through both collections,
+// 'K' too but only because it is kept (nothing reaches it), 'D' live in the
+// first and dead in the second, 'F' dead in the first and so a free slot in
+// the second.
+struct SweepCase {
+  const char *name;
+  KRT_TD *td;
+  std::string states;
+};
+
+uint32_t slot_bytes(const KRT_TD *td) { return (td->size + sizeof(KRT_ObjHeader) + 7) & ~7u; }
+
+Link *new_link(KRT_TD *td, bool keep = false) {
+  void *p;
+  KRT_NEW(td, &p, td->size, KRT_BOOLEAN(keep));
+  return static_cast<Link *>(p);
+}
+
+KRT_ObjHeader *header(const void *data) { return static_cast<KRT_ObjHeader *>(const_cast<void *>(data)) - 1; }
+
+// A record in a block of its class that has handed out nothing else: the
+// first slot of a new block.
+Link *first_of_a_new_block(KRT_TD *td) {
+  const uint32_t per_block = xrMM_BLOCK_USABLE / slot_bytes(td);
+  for (uint32_t tries = 0; tries < 64 * per_block; tries++) {
+    Link *l = new_link(td);
+    xrMM_Block *b = xrMM_blockOf(header(l));
+    if (header(l) == xrMM_getFirstBlockAdr(b) && b->frontier == reinterpret_cast<uint8_t *>(header(l)) + slot_bytes(td))
+      return l;
+  }
+  return nullptr;
+}
+
+// Chains the records whose state is one of `alive` from globals[0]; the
+// others are left to the collection, and the kept ones to their keeping.
+void hold_only(const std::vector<Link *> &links, const std::string &states, const char *alive) {
+  Link *chain = nullptr;
+  for (size_t i = links.size(); i-- > 0;) {
+    if (states[i] == 'K' || std::strchr(alive, states[i]) == nullptr) continue;
+    links[i]->next = chain;
+    chain = links[i];
+  }
+  globals[0] = reinterpret_cast<Node *>(chain);
+}
+
+// The free slots a sweep leaves, in list order: the slots it reclaimed, the
+// highest address first, in front of those free before.
+std::vector<KRT_ObjHeader *> free_list_of(const xrMM_Block *b) {
+  std::vector<KRT_ObjHeader *> list;
+  for (KRT_ObjHeader *h = b->free_list; h != nullptr && list.size() <= 2048;
+       h = reinterpret_cast<KRT_ObjHeader *>(h->td))
+    list.push_back(h);
+  return list;
+}
+
+std::vector<KRT_ObjHeader *> expected_free_list(const std::vector<Link *> &links, const std::string &states,
+                                                const char *reclaimed, std::vector<KRT_ObjHeader *> before) {
+  std::vector<KRT_ObjHeader *> list;
+  for (size_t i = links.size(); i-- > 0;)
+    if (std::strchr(reclaimed, states[i]) != nullptr) list.push_back(header(links[i]));
+  list.insert(list.end(), before.begin(), before.end());
+  return list;
+}
+
+// After each collection the counters fall by exactly what the block lost,
+// the block's free list and free bytes are what a slot-by-slot sweep makes,
+// and a block with no live slot is given back, to be used again for
+// another slot size.
+TEST_F(CollectorCases, SweepingSmallBlocksRunByRun) {
+  make_type_desc(Link8_td, "Link8", 8, Link_script.data());
+  make_type_desc(Link16_td, "Link16", 16, Link_script.data());
+  const uint32_t n16 = xrMM_BLOCK_USABLE / 16, n24 = xrMM_BLOCK_USABLE / 24;
+  const SweepCase cases[] = {
+      {"a whole block dead", &Link16_td, slots({{'D', n24}})},
+      {"free and dead slots, none live", &Link16_td, slots({{'F', 3}, {'D', n24 - 5}, {'F', 2}})},
+      {"dead but for its last slot", &Link16_td, slots({{'D', n24 - 1}, {'L', 1}})},
+      {"dead but for its first slot", &Link16_td, slots({{'L', 1}, {'D', n24 - 1}})},
+      {"a dead run at the block's end", &Link16_td, slots({{'L', 100}, {'F', 1}, {'D', n24 - 101}})},
+      {"live, then dead runs of 1 to 3 at the end", &Link16_td,
+       slots({{'L', n24 - 6}, {'D', 1}, {'L', 1}, {'D', 3}, {'F', 1}})},
+      {"runs of every length", &Link16_td, every_run_length(n24)},
+      {"runs of every length, 16-byte slots", &Link8_td, every_run_length(n16)},
+      {"live runs of every length", &Link16_td, every_run_length(n24, 'L')},
+      {"live runs of every length, 16-byte slots", &Link8_td, every_run_length(n16, 'L')},
+      {"live but for a free slot", &Link16_td, slots({{'L', 301}, {'F', 1}, {'L', n24 - 302}})},
+      {"live but for a kept slot", &Link16_td, slots({{'L', 302}, {'K', 1}, {'L', n24 - 303}})},
+      {"a whole block live", &Link16_td, slots({{'L', n24}})},
+      {"a whole block dead, 16-byte slots", &Link8_td, slots({{'D', n16}})},
+      {"dead but for its last slot, 16-byte slots", &Link8_td, slots({{'D', n16 - 1}, {'L', 1}})},
+      {"the frontier after one dead slot", &Link16_td, "D"},
+      {"the frontier after three slots", &Link16_td, "DLD"},
+      {"the frontier after five slots", &Link16_td, "LDDDD"},
+      {"the frontier after nine slots", &Link16_td, "DDDDDDDDL"},
+      {"the frontier after free and dead slots", &Link16_td, "FDFDD"},
+  };
+  for (const SweepCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string &states = c.states;
+    KRT_TD *other = c.td == &Link16_td ? &Link8_td : &Link16_td;
+    const uint32_t slot = slot_bytes(c.td);
+    collect_without_stack_scan();
+    std::vector<Link *> links{first_of_a_new_block(c.td)};
+    ASSERT_NE(links[0], nullptr);
+    xrMM_Block *const b = xrMM_blockOf(header(links[0]));
+    ASSERT_NE(states[0], 'K');
+    while (links.size() < states.size()) {
+      links.push_back(new_link(c.td, states[links.size()] == 'K'));
+      ASSERT_EQ(reinterpret_cast<uint8_t *>(links.back()), reinterpret_cast<uint8_t *>(links[links.size() - 2]) + slot);
+    }
+    hold_only(links, states, "LDF");
+    collect_without_stack_scan();  // what finding the block left goes
+    ASSERT_EQ(check_heap(), "");
+
+    const auto count = [&states](const char *which) {
+      return uint32_t(std::count_if(states.begin(), states.end(), [which](char s) { return std::strchr(which, s); }));
+    };
+    struct Step {
+      const char *alive, *reclaimed;
+    };
+    std::vector<KRT_ObjHeader *> free_before;
+    for (const Step step : {Step{"LKD", "F"}, Step{"LK", "D"}}) {
+      hold_only(links, states, step.alive);
+      const uint32_t used = KRT_usedmem, objects = KRT_objects, busy = KRT_busymem;
+      collect_without_stack_scan();
+      ASSERT_EQ(check_heap(), "") << "after the collection that reclaims " << step.reclaimed;
+      const uint32_t lost = count(step.reclaimed);
+      EXPECT_EQ(KRT_objects, objects - lost);
+      EXPECT_EQ(KRT_usedmem, used - lost * slot);
+      const HeapView view;
+      if (count(step.alive) == 0) {
+        EXPECT_EQ(KRT_busymem, busy - xrMM_BLOCK_SIZE) << "the block is given back";
+        for (Link *l : links) ASSERT_EQ(view.find(l), nullptr);
+        // The next block of another slot size is this one, laid out anew.
+        Link *reused = nullptr;
+        std::vector<Link *> others;
+        for (uint32_t i = 0; i < 16 * xrMM_BLOCK_USABLE / 16 && reused == nullptr; i++) {
+          others.push_back(new_link(other));
+          if (xrMM_blockOf(header(others.back())) == b) reused = others.back();
+        }
+        ASSERT_NE(reused, nullptr);
+        EXPECT_EQ(b->size_class, slot_bytes(other) / 8);
+        EXPECT_EQ(header(reused), xrMM_getFirstBlockAdr(b));
+        EXPECT_EQ(check_heap(), "");
+        break;
+      }
+      EXPECT_EQ(KRT_busymem, busy);
+      const std::vector<KRT_ObjHeader *> expected = expected_free_list(links, states, step.reclaimed, free_before);
+      EXPECT_EQ(free_list_of(b), expected);
+      EXPECT_EQ(b->avail, xrMM_BLOCK_USABLE - count(step.alive) * slot);
+      for (size_t i = 0; i < links.size(); i++)
+        ASSERT_EQ(view.allocated(links[i]), std::strchr(step.alive, states[i]) != nullptr) << "slot " << i;
+      free_before = expected;
+    }
+    globals[0] = nullptr;
+    for (size_t i = 0; i < links.size(); i++) {
+      if (states[i] != 'K') continue;
+      void *kept = links[i];
+      KRT_DISPOSE(&kept);
+    }
+  }
+}
+
+// Before defragmentation the sweep marks a block that holds a kept object as
+// one whose objects must not move; the others of a sparse block move. The
+// survivors are single slots, or one run of eight.
+TEST_F(CollectorCases, AKeptObjectPinsItsSparseBlockInDefragmentation) {
+  make_type_desc(Link16_td, "Link16", 16, Link_script.data());
+  const uint32_t per_block = xrMM_BLOCK_USABLE / 24;
+  struct Case {
+    std::vector<uint32_t> survivors;  // places in the sparse block
+    int kept;                         // which of them is kept; -1 none
+  };
+  const Case cases[] = {{{200, 300, 400}, -1}, {{200, 300, 400}, 1}, {{200, 201, 202, 203, 204, 205, 206, 207}, -1},
+                        {{200, 201, 202, 203, 204, 205, 206, 207}, 3}, {{200, 201, 202, 203, 204, 205, 206, 207}, 6}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.survivors.size() << " survivors, kept " << c.kept);
+    collect_without_stack_scan();
+    Link *first = first_of_a_new_block(&Link16_td);
+    ASSERT_NE(first, nullptr);
+    // A nearly full block, then a sparse one.
+    std::vector<Link *> links{first};
+    std::string states(2 * per_block, 'D');
+    for (uint32_t i = 0; i < per_block - 20; i++) states[i] = 'L';
+    for (uint32_t at : c.survivors) states[per_block + at] = 'L';
+    const uint32_t kept_at = c.kept < 0 ? 0 : per_block + c.survivors[c.kept];
+    for (uint32_t i = 1; i < 2 * per_block; i++) links.push_back(new_link(&Link16_td, i == kept_at));
+    hold_only(links, states, "L");
+    std::vector<Link *> sparse;
+    for (uint32_t at : c.survivors) sparse.push_back(links[per_block + at]);
+    ASSERT_NE(xrMM_blockOf(header(sparse[0])), xrMM_blockOf(header(links[0])));
+    xrMM_DoDefrag = 1;
+    collect_without_stack_scan();
+    ASSERT_EQ(check_heap(), "");
+    std::vector<Link *> now;
+    for (Link *l = reinterpret_cast<Link *>(globals[0]); l != nullptr; l = l->next) now.push_back(l);
+    ASSERT_EQ(now.size(), per_block - 20 + sparse.size());
+    for (size_t i = 0; i < sparse.size(); i++)
+      EXPECT_EQ(now[per_block - 20 + i] == sparse[i], c.kept >= 0) << "survivor " << i;
+    globals[0] = nullptr;
+    if (c.kept >= 0) {
+      void *k = sparse[c.kept];
+      KRT_DISPOSE(&k);
+    }
+  }
 }
 
 TEST(CollectorPrograms, HeapLimitHasAFloor) {
