@@ -92,27 +92,58 @@ __attribute__((target("sse2"))) inline __m128i stops(__m128i va, __m128i vb) {
   return _mm_cmpeq_epi8(_mm_min_epu8(_mm_cmpeq_epi8(vb, va), va), _mm_setzero_si128());
 }
 
+__attribute__((target("sse2"))) inline __m128i load16(const uint8_t *p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
 __attribute__((target("sse2"))) inline uint32_t stop_mask(const uint8_t *a, const uint8_t *b) {
-  const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
-  const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
-  return uint32_t(_mm_movemask_epi8(stops(va, vb)));
+  return uint32_t(_mm_movemask_epi8(stops(load16(a), load16(b))));
+}
+
+// The verdict at character k of a and b, the first that differs or is NUL.
+inline int32_t verdict_at_char(const uint8_t *a, const uint8_t *b, uint32_t k) {
+  const int32_t d = int32_t(a[k]) - int32_t(b[k]);
+  if (d == 0) return 0;
+  return d < 0 ? -1 : 1;
 }
 
 // The verdict at the first stop of a mask for the characters at a and b.
 inline int32_t verdict_at(const uint8_t *a, const uint8_t *b, uint32_t mask) {
-  const uint32_t k = uint32_t(__builtin_ctz(mask));
-  return a[k] == b[k] ? 0 : (a[k] < b[k] ? -1 : 1);
+  return verdict_at_char(a, b, uint32_t(__builtin_ctz(mask)));
 }
 
-// strcmp_sse2 from character i on (i < n - 16), the characters before i
-// equal and without a NUL. Out of line, so that the short texts' path needs
-// no registers to be saved.
-__attribute__((target("sse2"), no_sanitize_address, noinline)) int32_t strcmp_rest(const uint8_t *a,
-                                                                                     uint32_t a_length,
-                                                                                     const uint8_t *b,
-                                                                                     uint32_t b_length,
-                                                                                     uint32_t i) {
+// The end rule after strcmp_sse2's short paths, reached by a tail call with
+// its arguments as they came. (regparm(0): the compiler would otherwise pass
+// the arguments of a function private to this file in registers, and
+// strcmp_sse2 would have to hold all four until its tail calls.)
+__attribute__((noinline, regparm(0))) int32_t strcmp_ends(const char *a, uint32_t a_length, const char *b,
+                                                          uint32_t b_length) {
+  return end_rule(reinterpret_cast<const uint8_t *>(a), a_length, reinterpret_cast<const uint8_t *>(b), b_length,
+                  a_length < b_length ? a_length : b_length);
+}
+
+// strcmp_sse2 for what its short paths leave, reached by a tail call with
+// its arguments as they came: no character; fewer than 16 where a load of 16
+// could reach into the next page (load_head then reads inside the aligned
+// chunk); 32 and more: four vectors per pass while 64 characters remain,
+// then single ones, the last ending at the shorter array's end and
+// overlapping characters known to be equal.
+__attribute__((target("sse2"), no_sanitize_address, noinline, regparm(0))) int32_t strcmp_other(const char *a_text,
+                                                                                                 uint32_t a_length,
+                                                                                                 const char *b_text,
+                                                                                                 uint32_t b_length) {
+  const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text);
+  const uint8_t *b = reinterpret_cast<const uint8_t *>(b_text);
   const uint32_t n = a_length < b_length ? a_length : b_length;
+  if (n < 16) {
+    if (n != 0) {
+      const uint32_t mask =
+          uint32_t(_mm_movemask_epi8(stops(load_head(a, a_length), load_head(b, b_length)))) & ((1u << n) - 1);
+      if (mask != 0) return verdict_at(a, b, mask);
+    }
+    return end_rule(a, a_length, b, b_length, n);
+  }
+  uint32_t i = 0;
   for (; n - i >= 64; i += 64) {
     const uint8_t *pa = a + i, *pb = b + i;
     const __m128i v0 = stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pa)),
@@ -172,43 +203,51 @@ int32_t strcmp_word(const char *a_text, uint32_t a_length, const char *b_text,
   return end_rule(a - n, a_length, b - n, b_length, n);
 }
 
-// Sixteen characters a time, by unaligned loads. Fewer than 16 characters
-// are compared with one load of 16 from each text where neither load can
-// reach into the next page (a page holds at least 4096 bytes), else with
-// load_head; the lanes past the shorter array are masked off. From 16 on
-// every load lies inside both arrays: four vectors per pass while 64
-// remain, then single ones, the last ending at the shorter array's end and
-// overlapping characters known to be equal.
-__attribute__((target("sse2"), no_sanitize_address)) int32_t strcmp_sse2(const char *a_text,
-                                                                           uint32_t a_length,
-                                                                           const char *b_text,
-                                                                           uint32_t b_length) {
-  const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text);
-  const uint8_t *b = reinterpret_cast<const uint8_t *>(b_text);
-  const uint32_t n = a_length < b_length ? a_length : b_length;
-  if (n < 16) {
-    if (n == 0) return end_rule(a, a_length, b, b_length, 0);
-    __m128i va, vb;
-    if (__builtin_expect(((reinterpret_cast<uintptr_t>(a) & 4095) <= 4080) &
-                             ((reinterpret_cast<uintptr_t>(b) & 4095) <= 4080),
-                         1)) {
-      va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
-      vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
-    } else {
-      va = load_head(a, a_length);
-      vb = load_head(b, b_length);
+// Sixteen characters at a time, by unaligned loads; the two short cases here,
+// everything else in strcmp_other. 16 to 31 characters: two compares inside
+// both arrays, the second ending at the shorter array's end, their stops
+// joined into one mask by character position. 1 to 15: one compare of 16
+// where neither load can reach into the next page (a page holds at least
+// 4096 bytes), a stop at or past the shorter array's end not counting.
+//
+// The parameters are volatile: each is then read from the argument block
+// where it is used instead of being held in a register until the tail
+// calls, so that both short paths fit in the three registers a function may
+// clobber and save none. A text is read again for the verdict, after its
+// stop is known, for the same reason.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvolatile"
+__attribute__((target("sse2"), no_sanitize_address)) int32_t strcmp_sse2(const char *volatile a_text,
+                                                                           volatile uint32_t a_length,
+                                                                           const char *volatile b_text,
+                                                                           volatile uint32_t b_length) {
+  const uint32_t a_count = a_length, b_count = b_length;
+  const uint32_t n = a_count < b_count ? a_count : b_count;
+  // n - 16 for 16 <= n < 32 (the exclusive or leaves no sum for the
+  // compiler to fold into the addresses, which would keep n alive as well).
+  const uint32_t back = n ^ 16;
+  if (back < 16) {
+    const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text), *b = reinterpret_cast<const uint8_t *>(b_text);
+    const __m128i head = stops(load16(a), load16(b)), tail = stops(load16(a + back), load16(b + back));
+    const uint32_t mask = uint32_t(_mm_movemask_epi8(head)) | uint32_t(_mm_movemask_epi8(tail)) << back;
+    if (mask != 0) {
+      const uint32_t k = uint32_t(__builtin_ctz(mask));
+      return verdict_at_char(reinterpret_cast<const uint8_t *>(a_text), reinterpret_cast<const uint8_t *>(b_text), k);
     }
-    const uint32_t mask = uint32_t(_mm_movemask_epi8(stops(va, vb))) & ((1u << n) - 1);
-    return mask != 0 ? verdict_at(a, b, mask) : end_rule(a, a_length, b, b_length, n);
+    return strcmp_ends(a_text, a_length, b_text, b_length);
   }
-  uint32_t mask = stop_mask(a, b);
-  if (mask != 0) return verdict_at(a, b, mask);
-  if (n <= 32) {
-    mask = stop_mask(a + n - 16, b + n - 16);
-    return mask != 0 ? verdict_at(a + n - 16, b + n - 16, mask) : end_rule(a, a_length, b, b_length, n);
+  if (n - 1 < 15 && ((reinterpret_cast<uintptr_t>(a_text) & 4095) <= 4080) &
+                        ((reinterpret_cast<uintptr_t>(b_text) & 4095) <= 4080)) {
+    const uint32_t mask =
+        stop_mask(reinterpret_cast<const uint8_t *>(a_text), reinterpret_cast<const uint8_t *>(b_text)) | 1u << n;
+    const uint32_t k = uint32_t(__builtin_ctz(mask));
+    if (k < n)
+      return verdict_at_char(reinterpret_cast<const uint8_t *>(a_text), reinterpret_cast<const uint8_t *>(b_text), k);
+    return strcmp_ends(a_text, a_length, b_text, b_length);
   }
-  return strcmp_rest(a, a_length, b, b_length, 16);
+  return strcmp_other(a_text, a_length, b_text, b_length);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace krt
 
