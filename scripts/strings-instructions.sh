@@ -59,7 +59,7 @@ summary_row() {
     TextWrite*) key=text-write ;;
     TextRead*) key=text-read ;;
   esac
-  instructions_row "${key% @*}" "$1" "$(awk -v x="$2" -v y="$3" -v d="$6" 'BEGIN { printf "%.1f", (y - x) / d }')" \
+  instructions_row "${key% @*}" "${1#"${1% @*}" }" "$(awk -v x="$2" -v y="$3" -v d="$6" 'BEGIN { printf "%.1f", (y - x) / d }')" \
     "$(awk -v x="$4" -v y="$5" -v d="$6" 'BEGIN { printf "%.1f", (y - x) / d }')"
 }
 
