@@ -42,7 +42,7 @@ SANITIZERS = $$(case $(HOST_MODE) in native) echo address,undefined ;; *) echo u
 # What starts an i386 program by hand: nothing, or the emulator.
 RUN_I386 = $$(case $(HOST_MODE) in emulator) command -v qemu-i386 ;; esac)
 
-.PHONY: all deps deps-library build build-asan demo test test-plain test-asan test-emulated bench clean
+.PHONY: all deps deps-library build build-asan demo test test-plain test-asan test-emulated bench bench-count clean
 
 all: build
 
@@ -104,8 +104,11 @@ test-emulated:
 
 test: test-plain test-asan test-emulated
 
-# Every benchmark program writes the summary's rows to build-bench/results/;
-# scripts/bench-summary then prints the summary and writes
+# Every benchmark program writes the summary's rows to build-bench/results/,
+# and so do the instruction counters after them (unless BENCH_COUNT=0): the
+# instructions per operation, ours and the peer's, of the rows they explain;
+# scripts/bench-summary then prints the summary, with the floor and why of
+# every row that misses its goal (bench/floors.tsv), and writes
 # build-bench/summary.md and summary.svg. Under emulation the timings mean
 # nothing and only the pipeline is shown to work, so the runs are short:
 # each repetition of a case lasts BENCH_MIN_TIME seconds instead of 0.5, the
@@ -115,6 +118,17 @@ BENCH_RESULTS := $(BENCH_BUILD)/results
 BENCH_MIN_TIME ?= $(if $(filter native,$(HOST_MODE)),,0.05)
 BENCH_GC_DEPTH ?= $(if $(filter native,$(HOST_MODE)),,14)
 BENCH_ARGS ?=
+BENCH_COUNT ?= 1
+COUNTERS := alloc gc exception coroutine strings
+FLOORS := bench/floors.tsv
+# COUNT_INTO DIR: every counter, its rows going to DIR and its printed table
+# to DIR/instructions-<counter>.txt (shown when it fails); a counter that
+# fails is added to the shell variable failed.
+COUNT_INTO = for c in $(COUNTERS); do \
+    echo "== scripts/$$c-instructions.sh (its table: $(1)/instructions-$$c.txt)"; \
+    KRT_BENCH_RESULTS=$(1) scripts/$$c-instructions.sh $$(case $$c in strings) echo -j $(JOBS) ;; esac) \
+      >$(1)/instructions-$$c.txt 2>&1 || { cat $(1)/instructions-$$c.txt; failed="$$failed --failed $$c-instructions.sh"; }; \
+  done;
 bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@if [ "$(HOST_MODE)" != native ]; then \
@@ -128,10 +142,23 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	  KRT_BENCH_RESULTS=$(BENCH_RESULTS) $(if $(BENCH_MIN_TIME),BENCHMARK_MIN_TIME=$(BENCH_MIN_TIME)) \
 	    $(RUN_I386) $$b $$args || failed="$$failed --failed $$(basename $$b)"; \
 	done; \
+	$(if $(filter 0,$(BENCH_COUNT)),,$(call COUNT_INTO,$(BENCH_RESULTS))) \
 	echo "== Summary (also $(BENCH_BUILD)/summary.md and summary.svg)"; \
-	python3 scripts/bench-summary --host-mode $(HOST_MODE) $$failed \
+	python3 scripts/bench-summary --host-mode $(HOST_MODE) --floors $(FLOORS) $$failed \
 	  $(if $(BENCH_MIN_TIME),--note "shortened runs: every repetition of a case $(BENCH_MIN_TIME) s$(if $(BENCH_GC_DEPTH),$(comma) binary trees of depth $(BENCH_GC_DEPTH))") \
 	  $(BENCH_RESULTS) $(BENCH_BUILD) && [ -z "$$failed" ]
+
+# The instruction counters alone, and the table of their counts beside every
+# row's floor and why (also build-bench/counts/summary.md): what an emulated
+# host can compare, as the counts are exact wherever they are made.
+BENCH_COUNTS := $(BENCH_BUILD)/counts
+bench-count: deps $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@rm -rf $(BENCH_COUNTS) && mkdir -p $(BENCH_COUNTS)
+	@failed=""; $(call COUNT_INTO,$(BENCH_COUNTS)) \
+	echo "== Instruction counts (also $(BENCH_COUNTS)/summary.md)"; \
+	python3 scripts/bench-summary --counts-only --host-mode $(HOST_MODE) --floors $(FLOORS) $$failed \
+	  $(BENCH_COUNTS) $(BENCH_COUNTS) && [ -z "$$failed" ]
 
 clean:
 	rm -rf build build-san build-emu build-san-emu $(BENCH_BUILD)

@@ -15,7 +15,16 @@
 //                peer / ours, "times faster", for sense "ge" (met when
 //                ratio >= goal)
 //   extra        anything the row should say beside its ratio
-// scripts/bench-summary reads these files.
+// The instruction counters (scripts/*-instructions.sh, through the sourced
+// scripts/instructions-row.sh) write $KRT_BENCH_RESULTS/instructions-<counter>.tsv
+// beside them: '#' notes, then tab-separated rows of
+//   key          the summary row the count explains (a key no timing row
+//                has is shown on its own); of several cases of one key,
+//                the summary shows the highest ours / peer
+//   case         which case of the row this is
+//   ours, peer   instructions per operation, the calling loop included
+// scripts/bench-summary reads these files, and bench/floors.tsv: the floor
+// and why of every row, shown beside a row that misses its goal.
 #pragma once
 
 #include <gnu/libc-version.h>

@@ -12,6 +12,7 @@
 #   scripts/alloc-instructions.sh [BENCH_ALLOC]    (default: build-bench/bench/bench_alloc)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/instructions-row.sh"
 bench=${1:-build-bench/bench/bench_alloc}
 [ -x "$bench" ] || { echo "alloc-instructions: no $bench (make bench builds it)" >&2; exit 1; }
 tmp=$(mktemp -d)
@@ -38,12 +39,14 @@ printf '%-8s %10s %10s %8s %10s %8s\n' bytes KRT_NEW GC_MALLOC ratio malloc rati
 for size in $sizes; do
   awk -v s="$size" -v a="$(per krt $size)" -v b="$(per boehm $size)" -v m="$(per mallocfreed $size)" \
     'BEGIN { printf "%-8s %10d %10d %8.3f %10d %8.3f\n", s, a, b, a / b, m, a / m }'
+  instructions_row "new-malloc-$size" "$size-byte record" "$(per krt $size)" "$(per mallocfreed $size)"
 done
 echo
 printf '%-8s %10s %10s %8s\n' bytes LocalHeap free+malloc ratio
 for size in 16 200; do
   awk -v s="$size" -v a="$(per localheap $size)" -v b="$(per mallocfree $size)" \
     'BEGIN { printf "%-8s %10d %10d %8.3f\n", s, a, b, a / b }'
+  instructions_row localheap "$size bytes" "$(per localheap $size)" "$(per mallocfree $size)"
 done
 echo
 echo "Functions of ours, $many records of 16 bytes and the start-up:"

@@ -13,9 +13,11 @@ few=100
 many=500
 top=12
 . "$here/instructions-per-op.sh"
+. "$here/instructions-row.sh"
 count_both krt ucontext
 ours=$(per_op krt)
 peer=$(per_op ucontext)
+instructions_row coroutine "round trip" "$ours" "$peer"
 printf '%-24s %12s\n' "per round trip" instructions
 printf '%-24s %12d\n' COROUTINES_TRANSFER "$ours" swapcontext "$peer"
 awk -v a="$ours" -v b="$peer" 'BEGIN { printf "ratio ours / swapcontext %.3f (system calls not counted)\n", a / b }'

@@ -9,7 +9,8 @@ if [ "${1:-}" = "-n" ]; then top=$2; shift 2; fi
 here=$(cd "$(dirname "$0")" && pwd)
 counter=${TMPDIR:-/tmp}/krt-count-instructions
 if [ ! -x "$counter" ] || [ "$here/count-instructions.c" -nt "$counter" ]; then
-  cc -O2 -o "$counter" "$here/count-instructions.c"
+  # (built aside and moved in place: the counters start several of these at once)
+  cc -O2 -o "$counter.$$" "$here/count-instructions.c" && mv -f "$counter.$$" "$counter"
 fi
 command -v qemu-i386 >/dev/null || { echo "count-instructions: qemu-i386 is needed (scripts/install-deps.sh installs it)" >&2; exit 1; }
 # The program's own output goes to standard error, so it does not mix with the trace.

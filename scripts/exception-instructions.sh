@@ -12,9 +12,11 @@ few=100
 many=500
 top=16
 . "$here/instructions-per-op.sh"
+. "$here/instructions-row.sh"
 count_both krt cxx
 ours=$(per_op krt)
 peer=$(per_op cxx)
+instructions_row exception "round trip" "$ours" "$peer"
 printf '%-24s %12s\n' "per round trip" instructions
 printf '%-24s %12d\n' "trap and catch" "$ours" "C++ throw/catch" "$peer"
 awk -v a="$ours" -v b="$peer" 'BEGIN { printf "ours is %.1f times fewer instructions\n", b / a }'

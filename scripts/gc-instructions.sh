@@ -16,6 +16,7 @@
 #   scripts/gc-instructions.sh [BENCH_GC]    (default: build-bench/bench/bench_gc)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/instructions-row.sh"
 bench=${1:-build-bench/bench/bench_gc}
 [ -x "$bench" ] || { echo "gc-instructions: no $bench (make bench builds it)" >&2; exit 1; }
 tmp=$(mktemp -d)
@@ -45,6 +46,7 @@ for impl in krt boehm; do
   eval "per_$impl=$per"
 done
 awk -v a="$per_krt" -v b="$per_boehm" 'BEGIN { printf "ratio ours / GC_gcollect %.3f\n", a / b }'
+instructions_row gc-collect "long-lived data, $objects objects" "$per_krt" "$per_boehm"
 echo
 echo "Functions of ours, 5 collections and the building of the data:"
 tail -n +2 "$tmp/krt.5"

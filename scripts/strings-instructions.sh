@@ -12,6 +12,7 @@ set -eu
 jobs=3
 if [ "${1:-}" = "-j" ]; then jobs=$2; shift 2; fi
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/instructions-row.sh"
 dir=${1:-build-bench/bench}
 pattern=${2:-.}
 for b in bench_strings bench_arith bench_lib bench_channels; do
@@ -45,6 +46,23 @@ rows() {
   echo "TextRead / fgetc (per line)|bench_channels|TextRead|fgetc||1000|3000"
 }
 
+# summary_row LABEL OURS1 OURS2 PEER1 PEER2 N2-N1: the row's figures for the
+# summary, under the key of the timing row it explains.
+summary_row() {
+  case $1 in
+    LENGTH*) key=length-${1#LENGTH } ;;
+    STRCMP*) key=strcmp-${1#STRCMP } ;;
+    ADD64*) key=add64 ;;
+    SET_EQU*) key=set-equ ;;
+    iscan*) key=iscan-hex ;;
+    Pos*) key=pos-64 ;;
+    TextWrite*) key=text-write ;;
+    TextRead*) key=text-read ;;
+  esac
+  instructions_row "${key% @*}" "${1#"${1% @*}" }" "$(awk -v x="$2" -v y="$3" -v d="$6" 'BEGIN { printf "%.1f", (y - x) / d }')" \
+    "$(awk -v x="$4" -v y="$5" -v d="$6" 'BEGIN { printf "%.1f", (y - x) / d }')"
+}
+
 rows | grep -E "$pattern" >"$tmp/rows" || { echo "strings-instructions: no row matches $pattern" >&2; exit 1; }
 # One job per program run: ROW SIDE N.
 n=0
@@ -72,6 +90,7 @@ while IFS='|' read -r label program ours peer args n1 n2; do
   else
     awk -v l="$label" -v a1="$a1" -v a2="$a2" -v p1="$p1" -v p2="$p2" -v d=$((n2 - n1)) \
       'BEGIN { a = (a2 - a1) / d; p = (p2 - p1) / d; printf "%-40s %10.1f %10.1f %8.3f\n", l, a, p, a / p }'
+    summary_row "$label" "$a1" "$a2" "$p1" "$p2" $((n2 - n1))
   fi
   n=$((n + 1))
 done <"$tmp/rows"
