@@ -62,6 +62,7 @@ for impl in krt boehm; do
   eval "g_$impl=$per"
 done
 awk -v a="$g_krt" -v b="$g_boehm" 'BEGIN { printf "ratio ours / GC_gcollect %.3f\n", a / b }'
+instructions_row gc-garbage "beside $dead_records dead records" "$g_krt" "$g_boehm"
 echo
 echo "Functions of ours in that collection (with it less without it):"
 # Each run lists its 100 busiest functions; a function missing from the run
