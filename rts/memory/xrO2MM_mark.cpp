@@ -330,9 +330,9 @@ __attribute__((noinline)) uint8_t *reclaim_run(xrMM_Block *b, uint8_t *p, uint8_
 // defragmentation `ambiguous` stays and the block learns whether it holds
 // an object that must not move); free slots stay as they are. A block with
 // no live slot goes back to the spare blocks, and when every slot is dead
-// its slots are not linked at all: a spare block is laid out anew. Every slot, free or not, says the
-// slot's size, so the bytes in use are what the slots neither free nor
-// reclaimed cover.
+// its slots are not linked at all: a spare block is laid out anew. Every
+// slot, free or not, says the slot's size, so the bytes in use are what the
+// slots neither free nor reclaimed cover.
 template <bool DEFRAG>
 __attribute__((noinline)) void small_scan(xrMM_Block *b, uint32_t c, bool in_b_list) {
   const uint32_t slot = GRAIN * c;
