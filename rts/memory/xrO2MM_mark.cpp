@@ -228,14 +228,19 @@ FinalNode *MarkDestructors() {
 
 namespace {
 
-// A live object loses its marks; before defragmentation `ambiguous` stays
-// and the block learns whether it holds an object that must not move.
+// What a live object keeps of its flags after a sweep: it loses its marks,
+// but before defragmentation `ambiguous` stays, as the compaction reads it.
+template <bool DEFRAG>
+constexpr uint32_t KEPT = DEFRAG ? ~KRT_OBJ_MARK : ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
+
+// A live object loses its marks (KEPT); before defragmentation the block
+// learns whether it holds an object that must not move.
 inline void keep_alive(KRT_ObjHeader *h, xrMM_Block *b, bool defrag) {
   if (defrag) {
-    h->info &= ~KRT_OBJ_MARK;
+    h->info &= KEPT<true>;
     if (h->info & PINNED) b->unmovable = 1;
   } else {
-    h->info &= ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
+    h->info &= KEPT<false>;
   }
 }
 
@@ -274,17 +279,12 @@ inline void link_dead(xrMM_Block *b, uint8_t *from, uint8_t *const to, const uin
   b->free_list = list;
 }
 
-// A live slot loses its marks; before defragmentation `ambiguous` stays,
-// and `pinned` gathers the flags that say whether the block's objects may
-// move.
+// A live slot loses its marks (KEPT); before defragmentation `pinned`
+// gathers the flags that say whether the block's objects may move.
 template <bool DEFRAG>
 inline void unmark(uint8_t *p, const uint32_t info, uint32_t &pinned) {
-  if (DEFRAG) {
-    reinterpret_cast<KRT_ObjHeader *>(p)->info = info & ~KRT_OBJ_MARK;
-    pinned |= info;
-  } else {
-    reinterpret_cast<KRT_ObjHeader *>(p)->info = info & ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
-  }
+  reinterpret_cast<KRT_ObjHeader *>(p)->info = info & KEPT<DEFRAG>;
+  if (DEFRAG) pinned |= info;
 }
 
 // Live slots come in long runs as dead ones do: from p on, while four
@@ -295,7 +295,7 @@ inline void unmark(uint8_t *p, const uint32_t info, uint32_t &pinned) {
 // end.
 template <bool DEFRAG>
 __attribute__((noinline)) uint8_t *unmark_run(uint8_t *p, uint8_t *const end, const uint32_t slot, uint32_t &pinned) {
-  constexpr uint32_t CLEAR = DEFRAG ? ~KRT_OBJ_MARK : ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
+  constexpr uint32_t CLEAR = KEPT<DEFRAG>;
   const uint32_t four = 4 * slot;
   uint32_t seen = 0;
   while (uint32_t(end - p) >= four) {
