@@ -8,9 +8,10 @@
 #     comments) or one that ALLOW_LIST names (# comments);
 #   - internal: a C++ name inside namespace krt, or a C name with the prefix
 #     __krt_ (only for what assembly defines or calls);
-#   - made by the compiler: __x86.get_pc_thunk.*, and the inline functions
-#     of the C++ library's headers (std::, __gnu_cxx::) where a build does
-#     not inline them.
+#   - made by the compiler: __x86.get_pc_thunk.*, the inline functions of
+#     the C++ library's headers (std::, __gnu_cxx::) where a build does not
+#     inline them, and under AddressSanitizer __odr_asan.NAME beside each
+#     global NAME that the archive itself defines.
 # VISIBILITY `interface`: the names the headers declare have default
 # visibility (a program linked with -rdynamic exports them to the components
 # it loads) and every other name of the library is hidden. VISIBILITY
@@ -33,15 +34,19 @@ perl -0777 -pe 's{/\*.*?\*/|//[^\n]*|("(?:\\.|[^"\\])*"|'"'"'(?:\\.|[^'"'"'\\])*
   sort -u >"$work/visibility"
 "$nm" -g --defined-only -C "$archive" | sed -nE 's/^[0-9a-f]+ [A-Za-z] (.*)$/\1/p' |
   sort -u >"$work/defined"
+# The same names as the linker sees them, for the sanitizer's companions.
+"$nm" -g --defined-only "$archive" | sed -nE 's/^[0-9a-f]+ [A-Za-z] (.*)$/\1/p' | sort -u >"$work/raw"
 
 awk -v lib="$(basename "$archive")" -v mode="$visibility" '
   FILENAME == ARGV[1] { declared[$0] = 1; next }
   FILENAME == ARGV[2] { allowed[$0] = 1; next }
-  FILENAME == ARGV[3] { tab = index($0, "\t"); vis[substr($0, tab + 1)] = vis[substr($0, tab + 1)] " " substr($0, 1, tab - 1); next }
+  FILENAME == ARGV[3] { raw[$0] = 1; next }
+  FILENAME == ARGV[4] { tab = index($0, "\t"); vis[substr($0, tab + 1)] = vis[substr($0, tab + 1)] " " substr($0, 1, tab - 1); next }
   {
     name = $0
     if (name ~ /^(guard variable for )?krt::/ || name ~ /^__krt_/) kind = "internal"
     else if (name ~ /^__x86\.get_pc_thunk\./ || name ~ /^(std|__gnu_cxx)::/) kind = "compiler"
+    else if (name ~ /^__odr_asan\./ && (substr(name, 12) in raw)) kind = "compiler"
     else if (name ~ /[^A-Za-z0-9_]/) kind = "stray"  # C++ outside namespace krt
     else if (name in declared) kind = "interface"
     else if (name in allowed) kind = "documented"
@@ -61,4 +66,4 @@ awk -v lib="$(basename "$archive")" -v mode="$visibility" '
       }
   }
   END { exit status }
-' "$work/declared" "$work/allowed" "$work/visibility" "$work/defined"
+' "$work/declared" "$work/allowed" "$work/raw" "$work/visibility" "$work/defined"

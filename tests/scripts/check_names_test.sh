@@ -8,6 +8,7 @@ lib=$(basename "$archive")
 expected="$lib: defines Sample_Commented, which the public headers do not declare and which is not internal: make it static, move it into namespace krt, or declare it
 $lib: Sample_Forgotten has HIDDEN visibility, not DEFAULT
 $lib: __krt_exported has DEFAULT visibility, not HIDDEN
+$lib: defines __odr_asan.ghost, which the public headers do not declare and which is not internal: make it static, move it into namespace krt, or declare it
 $lib: defines other::helper(), which the public headers do not declare and which is not internal: make it static, move it into namespace krt, or declare it
 $lib: defines stray_counter, which the public headers do not declare and which is not internal: make it static, move it into namespace krt, or declare it
 exit 1"

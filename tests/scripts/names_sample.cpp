@@ -21,3 +21,10 @@ void helper() {}     // internal
 namespace other {
 void helper() {}  // refused: C++ outside namespace krt
 }  // namespace other
+
+// What AddressSanitizer defines beside a global: accepted for a name the
+// archive defines, refused for any other.
+__asm__(".pushsection .data\n"
+        ".globl \"__odr_asan.Sample_Listed\"\n\"__odr_asan.Sample_Listed\": .byte 0\n"
+        ".globl \"__odr_asan.ghost\"\n\"__odr_asan.ghost\": .byte 0\n"
+        ".popsection");
