@@ -17,11 +17,19 @@ extern int8_t sse2_known;
 uint32_t length_word(const char *text, uint32_t length);
 int32_t strcmp_word(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
 
-// SSE2, 16 characters at a time. They read past an array only inside an
-// aligned 16-byte chunk that holds part of it, so never a page the array
-// does not touch. Call them only when strings_sse2() is TRUE.
+// SSE2, 16 characters at a time. They may read past an array's end, but
+// never into a page the array does not touch: only inside an aligned
+// 16-byte chunk that holds part of the array, or 16 bytes from a place at
+// least 16 bytes before its page's end. Call them only when strings_sse2()
+// is TRUE.
 uint32_t length_sse2(const char *text, uint32_t length);
 int32_t strcmp_sse2(const char *a, uint32_t a_length, const char *b, uint32_t b_length);
+
+// What every function of the SSE2 versions carries, those that read memory
+// and those inlined into them alike: SSE2, and no AddressSanitizer checks,
+// as the sanitizer knows nothing of pages and would report the deliberate
+// reads past an array's end.
+#define KRT_CHUNK_READS __attribute__((target("sse2"), no_sanitize_address))
 
 // The word-at-a-time helpers both modules use. A word may be read at any
 // address (the arrays are character arrays) and alias any type.

@@ -67,7 +67,7 @@ int32_t end_rule(const uint8_t *a, uint32_t a_length, const uint8_t *b, uint32_t
 // v shifted down by k bytes (0 <= k < 16), zeros shifted in: SSE2 shifts
 // whole registers by constant byte counts only, so the two 64-bit halves
 // are shifted by bit counts and joined.
-__attribute__((target("sse2"))) inline __m128i shift_down(__m128i v, uint32_t k) {
+KRT_CHUNK_READS inline __m128i shift_down(__m128i v, uint32_t k) {
   const __m128i high = _mm_srli_si128(v, 8);
   if (k >= 8) return _mm_srl_epi64(high, _mm_cvtsi32_si128(int(8 * k - 64)));
   return _mm_or_si128(_mm_srl_epi64(v, _mm_cvtsi32_si128(int(8 * k))),
@@ -78,8 +78,7 @@ __attribute__((target("sse2"))) inline __m128i shift_down(__m128i v, uint32_t k)
 // p on. An unaligned load touches the aligned chunks of p and of p + 15;
 // when the second holds none of the array, the first alone is read and
 // shifted into place, and the lanes past it hold zeros.
-__attribute__((target("sse2"), no_sanitize_address)) inline __m128i load_head(const uint8_t *p,
-                                                                                uint32_t left) {
+KRT_CHUNK_READS inline __m128i load_head(const uint8_t *p, uint32_t left) {
   const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
   if (offset == 0 || 16 - offset < left) return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   return shift_down(_mm_load_si128(reinterpret_cast<const __m128i *>(p - offset)), uint32_t(offset));
@@ -88,15 +87,15 @@ __attribute__((target("sse2"), no_sanitize_address)) inline __m128i load_head(co
 // 0xFF in every lane where the characters differ or a's is NUL: the
 // unsigned minimum of a's character and the equality mask (0xFF where they
 // agree, 0 where they differ) is 0 exactly there.
-__attribute__((target("sse2"))) inline __m128i stops(__m128i va, __m128i vb) {
+KRT_CHUNK_READS inline __m128i stops(__m128i va, __m128i vb) {
   return _mm_cmpeq_epi8(_mm_min_epu8(_mm_cmpeq_epi8(vb, va), va), _mm_setzero_si128());
 }
 
-__attribute__((target("sse2"))) inline __m128i load16(const uint8_t *p) {
+KRT_CHUNK_READS inline __m128i load16(const uint8_t *p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
 
-__attribute__((target("sse2"))) inline uint32_t stop_mask(const uint8_t *a, const uint8_t *b) {
+KRT_CHUNK_READS inline uint32_t stop_mask(const uint8_t *a, const uint8_t *b) {
   return uint32_t(_mm_movemask_epi8(stops(load16(a), load16(b))));
 }
 
@@ -128,10 +127,8 @@ __attribute__((noinline, regparm(0))) int32_t strcmp_ends(const char *a, uint32_
 // chunk); 32 and more: four vectors per pass while 64 characters remain,
 // then single ones, the last ending at the shorter array's end and
 // overlapping characters known to be equal.
-__attribute__((target("sse2"), no_sanitize_address, noinline, regparm(0))) int32_t strcmp_other(const char *a_text,
-                                                                                                 uint32_t a_length,
-                                                                                                 const char *b_text,
-                                                                                                 uint32_t b_length) {
+KRT_CHUNK_READS __attribute__((noinline, regparm(0))) int32_t strcmp_other(const char *a_text, uint32_t a_length,
+                                                                           const char *b_text, uint32_t b_length) {
   const uint8_t *a = reinterpret_cast<const uint8_t *>(a_text);
   const uint8_t *b = reinterpret_cast<const uint8_t *>(b_text);
   const uint32_t n = a_length < b_length ? a_length : b_length;
@@ -217,10 +214,8 @@ int32_t strcmp_word(const char *a_text, uint32_t a_length, const char *b_text,
 // stop is known, for the same reason.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wvolatile"
-__attribute__((target("sse2"), no_sanitize_address)) int32_t strcmp_sse2(const char *volatile a_text,
-                                                                           volatile uint32_t a_length,
-                                                                           const char *volatile b_text,
-                                                                           volatile uint32_t b_length) {
+KRT_CHUNK_READS int32_t strcmp_sse2(const char *volatile a_text, volatile uint32_t a_length,
+                                    const char *volatile b_text, volatile uint32_t b_length) {
   const uint32_t a_count = a_length, b_count = b_length;
   const uint32_t n = a_count < b_count ? a_count : b_count;
   // n - 16 for 16 <= n < 32 (the exclusive or leaves no sum for the

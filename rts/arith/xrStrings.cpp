@@ -44,9 +44,8 @@ __attribute__((noinline)) uint32_t first_nul_in_block(const uint8_t *p) {
 // chunks while the fourth still starts inside the array, their count known
 // in advance so that the loop tests one pointer; the chunk that holds a NUL,
 // or the last one to three chunks, are then looked at one by one.
-__attribute__((target("sse2"), no_sanitize_address, noinline)) uint32_t length_rest(const __m128i *chunk,
-                                                                                      uint32_t seen,
-                                                                                      uint32_t length) {
+KRT_CHUNK_READS __attribute__((noinline)) uint32_t length_rest(const __m128i *chunk, uint32_t seen,
+                                                               uint32_t length) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i *const first = chunk, *const blocks_end = chunk + 4 * ((length - seen + 15) >> 6);
   for (; chunk != blocks_end; chunk += 4) {
@@ -135,8 +134,7 @@ uint32_t length_word(const char *text, uint32_t length) {
 // characters, the others in length_rest, out of line, so that this part
 // needs no registers saved. A NUL found past the array's end counts as the
 // end of the array.
-__attribute__((target("sse2"), no_sanitize_address)) uint32_t length_sse2(const char *text,
-                                                                            uint32_t length) {
+KRT_CHUNK_READS uint32_t length_sse2(const char *text, uint32_t length) {
   if (length == 0) return 0;
   const uintptr_t address = reinterpret_cast<uintptr_t>(text);
   uint32_t nuls;
