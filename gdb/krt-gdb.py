@@ -161,7 +161,12 @@ def coroutine_arg(arg):
     arg = arg.strip()
     if not arg:
         return current_coroutine()
-    return int(_in_c("(unsigned long)(%s)" % arg))
+    co = int(_in_c("(unsigned long)(%s)" % arg))
+    try:
+        _read(co, CO_HISTORY_DEPTH + 2)
+    except gdb.MemoryError:
+        raise gdb.GdbError("krt: 0x%08x is not the address of a coroutine record" % co)
+    return co
 
 
 def symbol_at(pc):
@@ -430,6 +435,17 @@ def object_lines(data, limit):
 
 
 # ---- Commands ----
+def _one_line(invoke):
+    """A command that meets memory it cannot read says so in one line, as
+gdb's own commands do, instead of a Python trace."""
+    def answer(self, arg, from_tty):
+        try:
+            invoke(self, arg, from_tty)
+        except gdb.MemoryError as e:
+            raise gdb.GdbError("krt: %s" % e)
+    return answer
+
+
 class KrtCommand(gdb.Command):
     """Show the state of a program of the krt run-time library.
 The commands read the program's memory (or a core file); they call nothing."""
@@ -448,6 +464,7 @@ running coroutine)."""
     def __init__(self):
         super().__init__("krt history", gdb.COMMAND_DATA, gdb.COMPLETE_EXPRESSION)
 
+    @_one_line
     def invoke(self, arg, from_tty):
         co = coroutine_arg(arg)
         for line in history_lines(co, co == current_coroutine()):
@@ -465,6 +482,7 @@ RECORD is the address of a coroutine's record (default: the running one)."""
     def __init__(self):
         super().__init__("krt handlers", gdb.COMMAND_DATA, gdb.COMPLETE_EXPRESSION)
 
+    @_one_line
     def invoke(self, arg, from_tty):
         for line in handler_lines(coroutine_arg(arg)):
             gdb.write(line + "\n")
@@ -480,6 +498,7 @@ linked handler frames, the history depth and the body's name."""
     def __init__(self):
         super().__init__("krt coroutines", gdb.COMMAND_DATA, gdb.COMPLETE_NONE)
 
+    @_one_line
     def invoke(self, arg, from_tty):
         for line in coroutine_lines():
             gdb.write(line + "\n")
@@ -494,6 +513,7 @@ of the allocator's block lists, as the collector's sweep walks them."""
     def __init__(self):
         super().__init__("krt heap", gdb.COMMAND_DATA, gdb.COMPLETE_NONE)
 
+    @_one_line
     def invoke(self, arg, from_tty):
         for line in heap_lines():
             gdb.write(line + "\n")
@@ -508,6 +528,7 @@ limits the 32-bit words shown (default 64)."""
     def __init__(self):
         super().__init__("krt object", gdb.COMMAND_DATA, gdb.COMPLETE_EXPRESSION)
 
+    @_one_line
     def invoke(self, arg, from_tty):
         args = gdb.string_to_argv(arg)
         if not args or len(args) > 2:

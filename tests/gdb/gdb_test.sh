@@ -4,7 +4,8 @@
 #   gdb_test.sh live PROGRAM HOST_MODE_SCRIPT GDB
 #       gdb stops the program at gdb_stops_here, with the commands that the
 #       program itself carries (auto-loaded from its section); the output
-#       of each command must be what the program printed
+#       of each command must be what the program printed, and each command
+#       given an address that cannot be read answers in one line
 #   gdb_test.sh core PROGRAM HOST_MODE_SCRIPT GDB
 #       the same on the core file of the program ended by SIGABRT at that
 #       point; where only the kernel writes core files (natively), the test
@@ -48,6 +49,13 @@ echo == print\n
 print Lists_head
 echo == end\n'
 
+# Addresses that cannot be read: each command answers in one line. (Given
+# with -ex, which goes on after a command fails; a command file would stop.)
+BAD_COMMANDS=("krt history 0x1234" "krt handlers 0x1234" "krt object 0x1234")
+bad_args=()
+for c in "${BAD_COMMANDS[@]}"; do bad_args+=(-ex "echo == $c\n" -ex "$c"); done
+bad_args+=(-ex "echo == end of the bad addresses\n")
+
 # section NAME FILE: the lines after "== NAME" up to the next "== " line.
 section() {
   awk -v name="== $1" '$0 == name { on = 1; next } /^== / { on = 0 } on' "$2"
@@ -74,6 +82,11 @@ compare() {
   fi
   for s in history "main history" handlers object print; do
     same "krt $s" "$(section "$s" "$p")" "$(section "$s" "$g")"
+  done
+  for c in "${BAD_COMMANDS[@]}"; do
+    line=$(section "$c" "$g")
+    { [ "$(grep -c . <<< "$line")" = 1 ] && grep -q '^krt: ' <<< "$line"; } ||
+      fail "$c: not one line saying what is wrong"
   done
   # The program cannot name the library's coroutine bodies ("?"): any name
   # will do there, but not none.
@@ -125,9 +138,9 @@ live)
     ;;
   *) fail "i386 programs do not run here ($mode)" ;;
   esac
-  printf '%s\n' "$COMMANDS" "continue" >> "$work/stop.gdb"
-  "$gdb" -nx -batch -iex "add-auto-load-safe-path $program" -x "$work/stop.gdb" "$program" \
-    > "$work/gdb.out" 2>&1
+  printf '%s\n' "$COMMANDS" >> "$work/stop.gdb"
+  "$gdb" -nx -batch -iex "add-auto-load-safe-path $program" -x "$work/stop.gdb" "${bad_args[@]}" \
+    -ex continue "$program" > "$work/gdb.out" 2>&1
   if [ -n "$qemu_pid" ]; then
     wait "$qemu_pid" || fail "the program under qemu-i386 ended with status $?"
     qemu_pid=""
@@ -164,7 +177,7 @@ core)
   fi
   printf '%s\n' "$COMMANDS" > read.gdb
   "$gdb" -nx -batch -iex "add-auto-load-safe-path $program" -iex "set sysroot /" -x read.gdb \
-    "$program" "$core" > gdb.out 2>&1
+    "${bad_args[@]}" "$program" "$core" > gdb.out 2>&1
   grep -q "terminated with signal SIGABRT" gdb.out || {
     cat gdb.out
     fail "gdb did not read the core file"
