@@ -3,8 +3,10 @@
 #
 # How i386 programs run here decides what can be tested (scripts/host-mode.sh):
 # natively, or under the qemu-i386 user-mode emulator (registered with the
-# kernel, or started explicitly). Under emulation AddressSanitizer cannot run,
-# so the sanitizer suite runs UndefinedBehaviorSanitizer alone. KRT_EMULATE=1
+# kernel, or started explicitly). The sanitizer suite runs AddressSanitizer
+# and UndefinedBehaviorSanitizer on every host where a probe shows that an
+# AddressSanitizer program runs (scripts/sanitizer-probe.sh, which says why
+# when it does not; then UndefinedBehaviorSanitizer alone). KRT_EMULATE=1
 # forces the emulated path on a native host, in build folders of its own; a
 # plain `make test` on a native host runs the plain suite that way too.
 #
@@ -38,7 +40,7 @@ HOST_ARGS = $$(case $(HOST_MODE) in \
   native) ;; \
   binfmt) echo -DKRT_EMULATED=ON ;; \
   *) echo -DKRT_EMULATED=ON -DKRT_EMULATOR=$$(command -v qemu-i386) ;; esac)
-SANITIZERS = $$(case $(HOST_MODE) in native) echo address,undefined ;; *) echo undefined ;; esac)
+SANITIZERS = $(eval SANITIZERS := $$(shell bash scripts/sanitizer-probe.sh $(HOST_MODE)))$(SANITIZERS)
 # What starts an i386 program by hand: nothing, or the emulator.
 RUN_I386 = $$(case $(HOST_MODE) in emulator) command -v qemu-i386 ;; esac)
 
@@ -76,6 +78,8 @@ build: deps $(BUILD)/build.ninja
 
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	@$(call REFRESH,$(ASAN_BUILD))
+	@grep -qx 'KRT_SANITIZE:STRING=$(SANITIZERS)' $(ASAN_BUILD)/CMakeCache.txt || \
+	  cmake $(ASAN_BUILD) -DKRT_SANITIZE=$(SANITIZERS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The demo program, then the Motif demo of the macro library and the Windows
@@ -90,9 +94,7 @@ test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	@if [ "$(SANITIZERS)" != address,undefined ]; then \
-	  echo "== AddressSanitizer skipped: it cannot run under the user-mode emulator;" \
-	       "the sanitizer suite runs UndefinedBehaviorSanitizer alone"; fi
+	@echo "== The sanitizer suite: $(SANITIZERS)"
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 

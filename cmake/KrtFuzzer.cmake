@@ -2,11 +2,13 @@
 # i686 (cmake/i686-linux-clang.cmake) as an external project of this build,
 # when KRT_BUILD_FUZZERS is on (plain builds only: cmake/KrtOptions.cmake);
 # krt_fuzzer(NAME n SOURCES ... [SEEDS dir...]) in tests/*/fuzz.cmake
-# declares a fuzzer there and registers its run here as a test. On a host
-# that runs i386 code natively a run goes under AddressSanitizer for KRT_FUZZ_SECONDS; under a user-mode emulator, where
-# AddressSanitizer cannot run, under UndefinedBehaviorSanitizer for a fixed
-# number of inputs (bounded in time as well), so that it always ends. The
-# corpus grows in the build folder.
+# declares a fuzzer there and registers its run here as a test. Every run
+# goes under AddressSanitizer: on a host that runs i386 code natively for
+# KRT_FUZZ_SECONDS; under a user-mode emulator for a fixed number of inputs
+# (bounded in time as well), so that it always ends, and without the leak
+# check after each input, which stops the program's threads with ptrace
+# and spins for ever where the emulator runs them. The corpus grows in the
+# build folder.
 include(ExternalProject)
 set(KRT_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzzer runs on a native host")
 set(KRT_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzzer runs under emulation")
@@ -19,7 +21,7 @@ if(KRT_FUZZING)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/fuzz
     BINARY_DIR ${KRT_FUZZ_DIR}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-linux-clang.cmake
-               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRT_EMULATED=${KRT_EMULATED}
+               -DCMAKE_BUILD_TYPE=RelWithDebInfo
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
 endif()
@@ -39,7 +41,7 @@ function(krt_fuzzer)
     # emulator fails with EOVERFLOW on large file systems: the seeds are
     # named one by one instead.
     add_test(NAME ${F_NAME}
-      COMMAND sh -c "seeds=$(find \"$@\" -type f 2>/dev/null | paste -sd, -); exec ${KRT_EMULATOR} ${fuzzer} -runs=${KRT_FUZZ_RUNS} -max_total_time=300 -print_final_stats=1 \${seeds:+-seed_inputs=\$seeds} ${corpus}"
+      COMMAND sh -c "seeds=$(find \"$@\" -type f 2>/dev/null | paste -sd, -); exec ${KRT_EMULATOR} ${fuzzer} -detect_leaks=0 -runs=${KRT_FUZZ_RUNS} -max_total_time=300 -print_final_stats=1 \${seeds:+-seed_inputs=\$seeds} ${corpus}"
               fuzz ${F_SEEDS})
   else()
     add_test(NAME ${F_NAME}

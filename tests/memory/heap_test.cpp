@@ -102,11 +102,17 @@ TEST_F(Heap, NewZeroesExactlyTheDataOfEverySmallSlot) {
       KRT_NEW(&Shape, &p, size, 1);
       ASSERT_NE(p, nullptr);
       for (uint32_t i = 0; i < data; i++) ASSERT_EQ(static_cast<uint8_t *>(p)[i], 0) << i;
-      EXPECT_EQ(heap_place(p).size, data + 8);
       reused += std::find(dirty.begin(), dirty.end(), p) != dirty.end();
     }
     EXPECT_GT(reused, 0u) << "no record took a slot that storage left dirty";
-    ASSERT_EQ(check_heap(), "");
+    // One walk of the heap for all the records of a size.
+    const HeapView heap;
+    ASSERT_EQ(heap.problem(), "");
+    for (void *p : records) {
+      const HeapPlace *place = heap.find(p);
+      ASSERT_NE(place, nullptr);
+      EXPECT_EQ(place->size, data + 8);
+    }
     for (void *&p : records) KRT_DISPOSE(&p);
   }
 }
