@@ -8,7 +8,8 @@
 //     units;
 //   - a large object gets a block of its own, mapped for it.
 // It also decides when to collect: when automatic collection is on and the
-// allocation budget is spent, or when a new block would pass the heap limit.
+// allocation budget, which every cycle renews, does not cover an object, or
+// when a new block would pass the heap limit.
 #include <string.h>
 #include <sys/mman.h>
 
@@ -151,7 +152,6 @@ inline KRT_ObjHeader *&run_prev(KRT_ObjHeader *r) { return reinterpret_cast<KRT_
 
 bool collecting = false;
 int heap_locks = 0;
-bool budget_armed = true;
 
 bool may_collect() {
   return xrMM_GCAUTO && xrMM_COLLECTOR != nullptr && !collecting && heap_locks == 0 &&
@@ -243,15 +243,15 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
   *header = nullptr;
   if (size > LARGEST_OBJECT) return;
   const uint32_t total = krt::xrMM::total_of(size);
-  if (budget_armed && total > xrMM_GCTHRESCNT && may_collect()) {
+  // One collection at most for the budget; the object is then paid from the
+  // renewed budget even when it takes all of it, so that the next
+  // allocation collects: a collection per budget's worth of allocation,
+  // however large the objects.
+  if (total > xrMM_GCTHRESCNT && krt::xrMM::budget_renewed() && may_collect())
     collect(krt::xrMM::BUDGET);
-    budget_armed = xrMM_GCTHRESCNT > total;
-  }
-  xrMM_GCTHRESCNT = xrMM_GCTHRESCNT > total ? xrMM_GCTHRESCNT - total : 0;
   KRT_ObjHeader *h = alloc_once(total);
   if (h == nullptr && may_collect()) {
     collect(krt::xrMM::LIMIT);
-    budget_armed = xrMM_GCTHRESCNT > total;
     h = alloc_once(total);
   }
   if (h == nullptr && xrMM_FloatingHeaplimit) {
@@ -263,6 +263,7 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
     h = alloc_once(total);
   }
   if (h == nullptr) return;
+  xrMM_GCTHRESCNT = xrMM_GCTHRESCNT > total ? xrMM_GCTHRESCNT - total : 0;
   h->td = nullptr;
   // Fresh large blocks come zeroed from the system; recycled space does not.
   if (typed && total <= NORMAL_MAX) memset(h + 1, 0, total - HEADER);
