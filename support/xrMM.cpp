@@ -103,10 +103,18 @@ __attribute__((constructor)) void init_lists() {
 xrMM_Block *spare = nullptr;       // given-back 16384-byte blocks, linked through next
 uint8_t *chunk_next = nullptr;     // unused part of the chunk mapped last
 uint8_t *chunk_end = nullptr;
+uint32_t mapped = 0;               // bytes held from the system: chunks and large blocks
 
-void *map(uint32_t bytes) {
+uint8_t *map(uint32_t bytes) {
   void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  if (p == MAP_FAILED) return nullptr;
+  mapped += bytes;
+  return static_cast<uint8_t *>(p);
+}
+
+void unmap(void *p, uint32_t bytes) {
+  munmap(p, bytes);
+  mapped -= bytes;
 }
 
 // A block of `bytes` bytes for class c, counted in KRT_busymem; none when it
@@ -115,13 +123,13 @@ xrMM_Block *new_block(uint8_t c, uint32_t bytes) {
   if (bytes > KRT_maxmem - KRT_busymem || KRT_busymem > KRT_maxmem) return nullptr;
   xrMM_Block *b;
   if (c == xrMM_LARGE_CLASS) {
-    b = static_cast<xrMM_Block *>(map(bytes));
+    b = reinterpret_cast<xrMM_Block *>(map(bytes));
   } else if (spare != nullptr) {
     b = spare;
     spare = spare->next;
   } else {
     if (chunk_next == chunk_end) {
-      chunk_next = static_cast<uint8_t *>(map(CHUNK_BLOCKS * xrMM_BLOCK_SIZE));
+      chunk_next = map(CHUNK_BLOCKS * xrMM_BLOCK_SIZE);
       if (chunk_next == nullptr) return nullptr;
       chunk_end = chunk_next + CHUNK_BLOCKS * xrMM_BLOCK_SIZE;
     }
@@ -298,7 +306,7 @@ void xrMM_free_block(xrMM_Block *b) {
   KRT_busymem -= b->bytes;
   b->magic = 0;
   if (b->size_class == xrMM_LARGE_CLASS) {
-    munmap(b, b->bytes);
+    unmap(b, b->bytes);
     return;
   }
   b->next = spare;
@@ -406,3 +414,7 @@ void xrMM_HeapUnlock(void) {
 }
 
 }  // extern "C"
+
+krt::xrMM::Holdings krt::xrMM::holdings() {
+  return {mapped, spare, uint32_t(chunk_end - chunk_next)};
+}
