@@ -117,6 +117,24 @@ void unmap(void *p, uint32_t bytes) {
   mapped -= bytes;
 }
 
+// A 16384-byte block from the chunk mapped last, or from a new chunk. When
+// the system refuses a chunk, a single block is asked for, so that the
+// heap can use the last of the address space; when that is refused too,
+// nothing changes and the next request asks again.
+uint8_t *carve_block() {
+  if (chunk_next == chunk_end) {
+    uint32_t bytes = CHUNK_BLOCKS * xrMM_BLOCK_SIZE;
+    uint8_t *chunk = map(bytes);
+    if (chunk == nullptr) chunk = map(bytes = xrMM_BLOCK_SIZE);
+    if (chunk == nullptr) return nullptr;
+    chunk_next = chunk;
+    chunk_end = chunk + bytes;
+  }
+  uint8_t *b = chunk_next;
+  chunk_next += xrMM_BLOCK_SIZE;
+  return b;
+}
+
 // A block of `bytes` bytes for class c, counted in KRT_busymem; none when it
 // would pass the heap limit or the system has no memory.
 xrMM_Block *new_block(uint8_t c, uint32_t bytes) {
@@ -128,13 +146,7 @@ xrMM_Block *new_block(uint8_t c, uint32_t bytes) {
     b = spare;
     spare = spare->next;
   } else {
-    if (chunk_next == chunk_end) {
-      chunk_next = map(CHUNK_BLOCKS * xrMM_BLOCK_SIZE);
-      if (chunk_next == nullptr) return nullptr;
-      chunk_end = chunk_next + CHUNK_BLOCKS * xrMM_BLOCK_SIZE;
-    }
-    b = reinterpret_cast<xrMM_Block *>(chunk_next);
-    chunk_next += xrMM_BLOCK_SIZE;
+    b = reinterpret_cast<xrMM_Block *>(carve_block());
   }
   if (b == nullptr) return nullptr;
   memset(b, 0, sizeof *b);
