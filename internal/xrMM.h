@@ -64,6 +64,22 @@ extern KRT_TD *td_null;
 KRT_ObjHeader *take_slot(xrMM_Block *b, uint32_t total);
 KRT_ObjHeader *cut_from(KRT_ObjHeader *run, xrMM_Block *b, uint32_t total);
 
+// Whether a collection cycle renews the budget, xrMM_GCTHRESCNT: only while
+// the threshold is below the heap limit (the cycle, xrO2MM_cycle.cpp). The
+// core starts a collection for the budget only then; a budget that no cycle
+// renews would stay spent and start one at every allocation.
+inline bool budget_renewed() { return KRT_threshold < KRT_maxmem; }
+
+// What the core holds from the system besides the blocks on its lists, for
+// the heap checker of the tests: every byte it maps is in a block on a list,
+// in a spare block, or in the unused rest of the chunk mapped last.
+struct Holdings {
+  uint32_t mapped;          // bytes mapped: chunks and large blocks
+  const xrMM_Block *spare;  // given-back blocks of 16384 bytes, linked through next
+  uint32_t chunk_rest;      // bytes of the last chunk that no block took yet
+};
+Holdings holdings();
+
 // What started the collection under way, for the collector trace. Who calls
 // the collector for a reason of its own sets it around the call; any other
 // call is the program's own. The core owns it.

@@ -8,7 +8,8 @@
 //     units;
 //   - a large object gets a block of its own, mapped for it.
 // It also decides when to collect: when automatic collection is on and the
-// allocation budget is spent, or when a new block would pass the heap limit.
+// allocation budget, which every cycle renews, does not cover an object, or
+// when a new block would pass the heap limit.
 #include <string.h>
 #include <sys/mman.h>
 
@@ -102,10 +103,36 @@ __attribute__((constructor)) void init_lists() {
 xrMM_Block *spare = nullptr;       // given-back 16384-byte blocks, linked through next
 uint8_t *chunk_next = nullptr;     // unused part of the chunk mapped last
 uint8_t *chunk_end = nullptr;
+uint32_t mapped = 0;               // bytes held from the system: chunks and large blocks
 
-void *map(uint32_t bytes) {
+uint8_t *map(uint32_t bytes) {
   void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  if (p == MAP_FAILED) return nullptr;
+  mapped += bytes;
+  return static_cast<uint8_t *>(p);
+}
+
+void unmap(void *p, uint32_t bytes) {
+  munmap(p, bytes);
+  mapped -= bytes;
+}
+
+// A 16384-byte block from the chunk mapped last, or from a new chunk. When
+// the system refuses a chunk, a single block is asked for, so that the
+// heap can use the last of the address space; when that is refused too,
+// nothing changes and the next request asks again.
+uint8_t *carve_block() {
+  if (chunk_next == chunk_end) {
+    uint32_t bytes = CHUNK_BLOCKS * xrMM_BLOCK_SIZE;
+    uint8_t *chunk = map(bytes);
+    if (chunk == nullptr) chunk = map(bytes = xrMM_BLOCK_SIZE);
+    if (chunk == nullptr) return nullptr;
+    chunk_next = chunk;
+    chunk_end = chunk + bytes;
+  }
+  uint8_t *b = chunk_next;
+  chunk_next += xrMM_BLOCK_SIZE;
+  return b;
 }
 
 // A block of `bytes` bytes for class c, counted in KRT_busymem; none when it
@@ -114,18 +141,12 @@ xrMM_Block *new_block(uint8_t c, uint32_t bytes) {
   if (bytes > KRT_maxmem - KRT_busymem || KRT_busymem > KRT_maxmem) return nullptr;
   xrMM_Block *b;
   if (c == xrMM_LARGE_CLASS) {
-    b = static_cast<xrMM_Block *>(map(bytes));
+    b = reinterpret_cast<xrMM_Block *>(map(bytes));
   } else if (spare != nullptr) {
     b = spare;
     spare = spare->next;
   } else {
-    if (chunk_next == chunk_end) {
-      chunk_next = static_cast<uint8_t *>(map(CHUNK_BLOCKS * xrMM_BLOCK_SIZE));
-      if (chunk_next == nullptr) return nullptr;
-      chunk_end = chunk_next + CHUNK_BLOCKS * xrMM_BLOCK_SIZE;
-    }
-    b = reinterpret_cast<xrMM_Block *>(chunk_next);
-    chunk_next += xrMM_BLOCK_SIZE;
+    b = reinterpret_cast<xrMM_Block *>(carve_block());
   }
   if (b == nullptr) return nullptr;
   memset(b, 0, sizeof *b);
@@ -151,7 +172,6 @@ inline KRT_ObjHeader *&run_prev(KRT_ObjHeader *r) { return reinterpret_cast<KRT_
 
 bool collecting = false;
 int heap_locks = 0;
-bool budget_armed = true;
 
 bool may_collect() {
   return xrMM_GCAUTO && xrMM_COLLECTOR != nullptr && !collecting && heap_locks == 0 &&
@@ -243,15 +263,15 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
   *header = nullptr;
   if (size > LARGEST_OBJECT) return;
   const uint32_t total = krt::xrMM::total_of(size);
-  if (budget_armed && total > xrMM_GCTHRESCNT && may_collect()) {
+  // One collection at most for the budget; the object is then paid from the
+  // renewed budget even when it takes all of it, so that the next
+  // allocation collects: a collection per budget's worth of allocation,
+  // however large the objects.
+  if (total > xrMM_GCTHRESCNT && krt::xrMM::budget_renewed() && may_collect())
     collect(krt::xrMM::BUDGET);
-    budget_armed = xrMM_GCTHRESCNT > total;
-  }
-  xrMM_GCTHRESCNT = xrMM_GCTHRESCNT > total ? xrMM_GCTHRESCNT - total : 0;
   KRT_ObjHeader *h = alloc_once(total);
   if (h == nullptr && may_collect()) {
     collect(krt::xrMM::LIMIT);
-    budget_armed = xrMM_GCTHRESCNT > total;
     h = alloc_once(total);
   }
   if (h == nullptr && xrMM_FloatingHeaplimit) {
@@ -263,6 +283,7 @@ void xrMM_allocate(KRT_ObjHeader **header, uint32_t size, KRT_BOOLEAN typed) {
     h = alloc_once(total);
   }
   if (h == nullptr) return;
+  xrMM_GCTHRESCNT = xrMM_GCTHRESCNT > total ? xrMM_GCTHRESCNT - total : 0;
   h->td = nullptr;
   // Fresh large blocks come zeroed from the system; recycled space does not.
   if (typed && total <= NORMAL_MAX) memset(h + 1, 0, total - HEADER);
@@ -297,7 +318,7 @@ void xrMM_free_block(xrMM_Block *b) {
   KRT_busymem -= b->bytes;
   b->magic = 0;
   if (b->size_class == xrMM_LARGE_CLASS) {
-    munmap(b, b->bytes);
+    unmap(b, b->bytes);
     return;
   }
   b->next = spare;
@@ -405,3 +426,7 @@ void xrMM_HeapUnlock(void) {
 }
 
 }  // extern "C"
+
+krt::xrMM::Holdings krt::xrMM::holdings() {
+  return {mapped, spare, uint32_t(chunk_end - chunk_next)};
+}

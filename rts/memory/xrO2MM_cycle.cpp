@@ -2,6 +2,7 @@
 // the modules whose global pointers are the collector's roots.
 #include "i386/krtI386.h"
 #include "krt_iso.h"
+#include "xrMM.h"
 #include "xrO2MM.h"
 #include "xrScript.h"
 
@@ -98,7 +99,8 @@ template <class Trace> void do0(bool defrag, Trace &tracer) {
 uint32_t truncc(double value) { return KRT_TRUNCC(value, 0, 0xFFFFFFFFu); }
 
 // The heap limit follows the live data; the budget until the next automatic
-// collection follows the threshold.
+// collection follows the threshold, while the threshold is below the limit
+// (the allocator core collects for the budget only then).
 void set_limit_and_budget() {
   if (xrMM_FloatingHeaplimit) {
     const uint32_t live = KRT_usedlheap + KRT_usedmem;
@@ -114,7 +116,7 @@ void set_limit_and_budget() {
     if (limit <= 1048575) limit = 1048576;
     KRT_maxmem = limit;
   }
-  if (KRT_threshold < KRT_maxmem) {
+  if (xrMM::budget_renewed()) {
     xrMM_GCTHRESCNT = KRT_busymem < 2 * (KRT_threshold / 3) ? KRT_threshold - KRT_busymem
                                                              : KRT_threshold / 3;
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "xrMM.h"
 #include "xrObjHeader.h"
 
 namespace {
@@ -66,6 +67,7 @@ class Walk {
           if (c != xrMM_LARGE_CLASS && b->in_b_list != in_b)
             return fail(where(b, c) + " in the " + name + " list says in_b_list=" +
                         std::to_string(b->in_b_list));
+          held_ += b->bytes;
           if (c == 0) normal(b);
           else if (c == xrMM_LARGE_CLASS) large(b);
           else small(b, c, in_b);
@@ -79,6 +81,7 @@ class Walk {
     if (objects_ != KRT_objects)
       return fail("the heap holds " + std::to_string(objects_) + " objects, KRT_objects says " +
                   std::to_string(KRT_objects));
+    accounts(seen);
   }
 
  private:
@@ -86,6 +89,7 @@ class Walk {
   std::string &problem_;
   uint32_t &objects_;
   uint64_t &bytes_;
+  uint64_t held_ = 0;  // bytes of the blocks on the lists
 
   void fail(const std::string &what) {
     if (problem_.empty()) problem_ = what;
@@ -191,6 +195,28 @@ class Walk {
       return fail(where(b, c) + (in_b ? " has room but is in the b list" : " is full but in the f list"));
   }
 
+  // KRT_busymem counts the blocks on the lists and the local heaps' blocks;
+  // every byte the core maps is in a block on a list, in a spare block or in
+  // the rest of the chunk mapped last.
+  void accounts(const std::unordered_set<const xrMM_Block *> &listed) {
+    if (KRT_busymem != held_ + KRT_busylheap)
+      return fail("KRT_busymem says " + std::to_string(KRT_busymem) + ", the blocks on the lists hold " +
+                  std::to_string(held_) + " bytes and the local heaps " + std::to_string(KRT_busylheap));
+    const krt::xrMM::Holdings core = krt::xrMM::holdings();
+    uint64_t spare = 0;
+    uint32_t n = 0;
+    for (const xrMM_Block *b = core.spare; b != nullptr; b = b->next) {
+      if (++n > MAX_BLOCKS) return fail("the spare blocks do not end (a loop)");
+      if (listed.count(b) != 0) return fail("the spare block " + hex(b) + " is on a list too");
+      if (b->magic == xrMM_BLOCK_MAGIC) return fail("the spare block " + hex(b) + " has the magic word");
+      spare += xrMM_BLOCK_SIZE;
+    }
+    if (core.mapped != held_ + spare + core.chunk_rest)
+      return fail("the core maps " + std::to_string(core.mapped) + " bytes; blocks on the lists hold " +
+                  std::to_string(held_) + ", spare blocks " + std::to_string(spare) +
+                  ", the rest of the last chunk " + std::to_string(core.chunk_rest));
+  }
+
   void large(xrMM_Block *b) {
     const KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
     if (!krt::xrHeader::is_large(h))
@@ -227,6 +253,11 @@ bool HeapView::allocated(const void *data) const {
 }
 
 std::string check_heap() { return HeapView().problem(); }
+
+std::string collect_and_check() {
+  KRT_COLLECTOR_PROC();
+  return check_heap();
+}
 
 uint32_t heap_object_bytes(const void *data) {
   const KRT_ObjHeader *h = static_cast<const KRT_ObjHeader *>(data) - 1;

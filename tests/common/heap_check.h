@@ -14,6 +14,9 @@
 //     list holds exactly its free slots; a small block is in the f list
 //     exactly when it has room;
 //   - the objects found add up to KRT_usedmem bytes and KRT_objects objects;
+//   - KRT_busymem is the bytes of the blocks on the lists and of the local
+//     heaps' blocks; every byte the core maps is in a block on a list, in a
+//     spare block or in the unused rest of the chunk it mapped last;
 //   - no object carries `mark`, `moved` or `ambiguous`: those live only
 //     during a collection.
 #pragma once
@@ -58,6 +61,11 @@ class HeapView {
 // The first broken invariant of the heap now; empty when it is sound, so a
 // test says EXPECT_EQ(check_heap(), "").
 std::string check_heap();
+
+// One collection cycle, as a program asks for it (KRT_COLLECTOR_PROC), then
+// check_heap(): where a test collects, it says
+// EXPECT_EQ(collect_and_check(), "").
+std::string collect_and_check();
 
 // Bytes the heap gave the object at `data`, header included, read from its
 // header (a large object's from its block). No walk: fit for every object.

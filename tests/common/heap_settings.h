@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "heap_check.h"
 #include "krt_heap.h"
 
 struct HeapSettings {
@@ -47,9 +48,9 @@ class HeapSettingsTest : public ::testing::Test {
 };
 
 // A collection that scans no stack, whatever xrMM_GCAUTO says: only what the
-// globals reach survives it.
+// globals reach survives it. The heap it leaves is checked.
 inline void collect_without_stack_scan() {
   const HeapSettings saved;
   xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
 }

@@ -434,7 +434,7 @@ class Stress {
     xrMM_GCAUTO = gcauto;
     xrMM_DoDefrag = with_defrag;
     finalised.clear();
-    KRT_COLLECTOR_PROC();
+    EXPECT_EQ(collect_and_check(), "");
     xrMM_GCAUTO = 1;  // the steps between collections run with it, as a program does
     ASSERT_FALSE(xrMM_DoDefrag);
   }

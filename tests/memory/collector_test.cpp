@@ -65,8 +65,7 @@ class CollectorCases : public HeapSettingsTest {
 __attribute__((noinline)) bool survives_in_local(KRT_BOOLEAN gcauto) {
   Node *volatile local = new_node(1);
   xrMM_GCAUTO = gcauto;
-  KRT_COLLECTOR_PROC();
-  EXPECT_EQ(check_heap(), "");
+  EXPECT_EQ(collect_and_check(), "");
   return heap_holds(local);
 }
 
@@ -135,8 +134,7 @@ TEST_F(CollectorCases, PointerInASuspendedCoroutinesRegistersSurvives) {
   const uint32_t hidden = hand_new_node();
   COROUTINES_TRANSFER(&regs_main, regs_holder);
   ASSERT_EQ(regs_value, 0u);
-  KRT_COLLECTOR_PROC();
-  EXPECT_EQ(check_heap(), "");
+  EXPECT_EQ(collect_and_check(), "");
   const Node *node = reinterpret_cast<const Node *>(~hidden);
   ASSERT_TRUE(heap_holds(node));
   EXPECT_EQ(node->value, 42);
@@ -150,8 +148,7 @@ TEST_F(CollectorCases, ModuleGlobalsAreRoots) {
   globals[3] = new_node(3, new_node(4));
   Node *drop = new_node(5);
   xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();
-  EXPECT_EQ(check_heap(), "");
+  EXPECT_EQ(collect_and_check(), "");
   EXPECT_EQ(globals[3]->value, 3);
   EXPECT_EQ(globals[3]->next->value, 4);
   EXPECT_FALSE(heap_holds(drop));
@@ -162,23 +159,23 @@ void note_finalised(void *obj) { finalised.push_back(obj); }
 
 TEST_F(CollectorCases, FinalisedObjectLivesUntilTheNextCollectionOrTheSecondOfADefragCycle) {
   xrMM_GCAUTO = 0;
-  KRT_COLLECTOR_PROC();  // what earlier tests dropped goes first
+  EXPECT_EQ(collect_and_check(), "");  // what earlier tests dropped goes first
   const uint32_t objects = KRT_objects;
   Node *a = new_node(1), *b = new_node(2);
   KRT_DESTRUCTOR(a, note_finalised);
   KRT_DESTRUCTOR(b, note_finalised);
   finalised.clear();
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   ASSERT_EQ(finalised, (std::vector<void *>{a, b})) << "oldest registration first";
   EXPECT_EQ(KRT_objects, objects + 4) << "objects and nodes survive the collection that finalises";
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   EXPECT_EQ(KRT_objects, objects);
 
   Node *c = new_node(3);
   KRT_DESTRUCTOR(c, note_finalised);
   finalised.clear();
   xrMM_DoDefrag = 1;
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   EXPECT_FALSE(xrMM_DoDefrag);
   EXPECT_EQ(finalised.size(), 1u);
   EXPECT_EQ(KRT_objects, objects) << "the second collection of the cycle reclaims it";
@@ -223,10 +220,10 @@ TEST_F(CollectorCases, DefragmentationMovesSparseObjectsAndRedirectsReferences) 
   KRT_DESTRUCTOR(sparse[2], note_finalised);  // a finaliser's object
   for (auto &p : all) p = nullptr;
 
-  KRT_COLLECTOR_PROC();  // no defragmentation: the reference counts
+  EXPECT_EQ(collect_and_check(), "");  // no defragmentation: the reference counts
   const uint32_t used = KRT_usedmem, objects = KRT_objects;
   xrMM_DoDefrag = 1;
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   EXPECT_EQ(KRT_usedmem, used);
   EXPECT_EQ(KRT_objects, objects);
   EXPECT_NE(globals[1], sparse[0]) << "the global points to the new copy";
@@ -242,7 +239,7 @@ TEST_F(CollectorCases, DefragmentationMovesSparseObjectsAndRedirectsReferences) 
   Node *moved_final = globals[2];
   globals[2] = nullptr;
   finalised.clear();
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   ASSERT_EQ(finalised.size(), 1u);
   EXPECT_EQ(finalised[0], moved_final);
 }
@@ -274,8 +271,7 @@ TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
   xrMM_COLLECTOR = counting_collector;
   KRT_threshold = KRT_busymem + (16u << 20);
   ASSERT_LT(KRT_threshold, KRT_maxmem);
-  KRT_COLLECTOR_PROC();
-  ASSERT_EQ(check_heap(), "");
+  ASSERT_EQ(collect_and_check(), "");
   std::mt19937 rng(20261217);
   std::vector<void *> storage;
   for (int step = 0; step < 4000; step++) {
@@ -312,8 +308,7 @@ TEST_F(CollectorCases, AllocationKeepsCountersBudgetAndBlocksExact) {
   }
   EXPECT_GE(after.count, 10) << "budgets ran out";
   for (void *s : storage) KRT_DEALLOCATE(&s);
-  KRT_COLLECTOR_PROC();
-  EXPECT_EQ(check_heap(), "");
+  EXPECT_EQ(collect_and_check(), "");
 }
 
 // A budget of exactly an object's bytes pays for it without a collection and
@@ -325,7 +320,7 @@ TEST_F(CollectorCases, BudgetCoveringExactlyTheObjectPaysWithoutCollecting) {
   real_collector = xrMM_COLLECTOR;
   xrMM_COLLECTOR = counting_collector;
   KRT_threshold = KRT_busymem + (16u << 20);
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   for (uint32_t size : {1u, 16u, 152u, 153u, 200u, 16328u, 16329u}) {
     const uint32_t total = (size + 15) & ~7u;
     for (int32_t spare : {8, 0, -8}) {
@@ -417,8 +412,7 @@ TEST_F(CollectorCases, EveryElementOfSmallRecordArraysIsMarked) {
   Node *unreached = new_node(9);
   static_cast<Pair *>(short_pair)->a = unreached;
   globals[g++] = static_cast<Node *>(short_pair);
-  KRT_COLLECTOR_PROC();
-  EXPECT_EQ(check_heap(), "");
+  EXPECT_EQ(collect_and_check(), "");
   for (size_t i = 0; i < kept.size(); i++) EXPECT_TRUE(heap_holds(kept[i])) << "target " << i;
   EXPECT_FALSE(heap_holds(unreached));
 }
@@ -739,10 +733,10 @@ TEST_F(CollectorCases, ComponentsAreCopiedAndCutLoose) {
 
   xrMM_GCAUTO = 0;
   component_global = new_node(9);
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   EXPECT_TRUE(heap_holds(component_global)) << "a component's globals are roots";
   KRT_DISABLE_COMPONENT(component);
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   EXPECT_FALSE(heap_holds(component_global)) << "no longer after it is cut loose";
   EXPECT_EQ(check_heap(), "");
   int32_t number = -1;

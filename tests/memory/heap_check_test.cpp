@@ -43,6 +43,29 @@ struct Breakage {
 
 void flip(uint32_t &word, uint32_t bits) { word ^= bits; }
 
+// Takes a large object's block off its list, and the object and the block
+// out of the counters, as a core that lost a block would; called again,
+// puts them back.
+void lose_block(KRT_ObjHeader *h) {
+  static bool lost = false;
+  xrMM_Block *b = xrMM_getLargeObjBlock(h);
+  const int32_t sign = lost ? 1 : -1;
+  if (!lost) {
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+  } else {
+    xrMM_Block *list = &xrMM_b_blocks[xrMM_LARGE_CLASS];
+    b->next = list->next;
+    b->prev = list;
+    list->next->prev = b;
+    list->next = b;
+  }
+  KRT_busymem += sign * int32_t(b->bytes);
+  KRT_usedmem += sign * int32_t(b->avail);
+  KRT_objects += sign;
+  lost = !lost;
+}
+
 TEST(HeapCheck, NamesWhatIsBroken) {
   ASSERT_EQ(check_heap(), "");
   const Breakage cases[] = {
@@ -75,6 +98,9 @@ TEST(HeapCheck, NamesWhatIsBroken) {
        "is of class"},
       {"a counter of used bytes that is off", 16, [](KRT_ObjHeader *) { flip(KRT_usedmem, 8); }, "KRT_usedmem"},
       {"a counter of objects that is off", 16, [](KRT_ObjHeader *) { flip(KRT_objects, 1); }, "KRT_objects"},
+      {"a counter of blocks held that is off", 16, [](KRT_ObjHeader *) { flip(KRT_busymem, 16384); },
+       "KRT_busymem says"},
+      {"a large block the lists lost, with its counts", 20000, lose_block, "the core maps"},
   };
   for (const Breakage &c : cases) {
     SCOPED_TRACE(c.what);

@@ -454,7 +454,7 @@ TEST_F(LocalHeapTest, CollectionsWithDefragmentationMoveNothingOfALocalHeap) {
     }
     const uint32_t busy = KRT_busylheap, used = KRT_usedlheap;
     xrMM_DoDefrag = round % 2;
-    KRT_COLLECTOR_PROC();
+    EXPECT_EQ(collect_and_check(), "");
     m.check_all();
     ASSERT_FALSE(HasFatalFailure());
     m.check_counters();
@@ -471,7 +471,7 @@ TEST_F(LocalHeapTest, CollectionsWithDefragmentationMoveNothingOfALocalHeap) {
   list_root = nullptr;
   make_garbage_and_list(1);
   list_root = nullptr;
-  KRT_COLLECTOR_PROC();
+  EXPECT_EQ(collect_and_check(), "");
   const uint32_t objects_busy = KRT_busymem - KRT_busylheap;
   make_garbage_and_list(4000);  // unreachable once the list is dropped
   list_root = nullptr;
