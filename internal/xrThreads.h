@@ -38,4 +38,13 @@ inline KRT_Coroutine *running() {
   return co;
 }
 
+// The program has ended (its body returned, exit, HALT): the handler frames
+// still linked belong to activations that never run on, also when the end
+// began inside a protected block. Program-end procedures run on an empty
+// chain, so a raise that they do not catch themselves is unhandled and never
+// returns into the ended program.
+inline void leave_program_frames() {
+  if (current != nullptr) current->handler_head = nullptr;
+}
+
 }  // namespace krt

@@ -13,6 +13,7 @@
 #include "krtSupport.h"
 #include "krt_rts.h"
 #include "xrMM.h"
+#include "xrThreads.h"
 
 extern "C" {
 
@@ -157,8 +158,13 @@ static int final_count = 0;
 // Runs at exit (a return from main, exit, KRT_doexit), never at KRT_ABORT,
 // which leaves with _exit. A procedure may register further ones while it
 // runs; they run too. Each runs once: it leaves the list before it is called.
+// They run on an empty handler chain: one that raises without catching the
+// exception itself ends the program with the unhandled-exception report,
+// never back in a frame of the ended program (exit may have been called
+// inside a protected block).
 static void run_final_procs(void) {
   krt::note_terminating();
+  krt::leave_program_frames();
   while (final_count > 0) final_procs[--final_count]();
   fflush(stdout);
 }

@@ -11,11 +11,17 @@ static KRT_ProfileRec *profile = nullptr;  // records called so far, newest firs
 static uint32_t total_time = 0;            // clock ticks
 
 enum { RECURSIVE = 2, ACTIVE = 1 };
+enum { DEEPEST = INT16_MAX };
 
 // Depths: the depth counts every activation, but only the first
 // KRT_HISTORY_SIZE have an entry. Entering, leaving and the stack scan note
 // the caller's line in every entry; restoring and printing note and restore
 // it only below the two deepest entries, as the history has always done.
+// The depth is 16 bits wide, in the coroutine record and in every handler
+// frame: it stops counting at DEEPEST instead of wrapping negative, so that
+// a report from any depth prints the truncation line and the entries there
+// are (after a return from beyond DEEPEST it is short by the activations it
+// did not count). It is never below 0: an exit hook too many leaves it at 0.
 static inline bool has_entry(int d) { return d >= 0 && d < KRT_HISTORY_SIZE; }
 static inline bool has_caller(int d) { return d >= 1 && d <= KRT_HISTORY_SIZE; }
 static inline bool keeps_line(int d) { return d >= 1 && d <= KRT_HISTORY_SIZE - 2; }
@@ -41,7 +47,7 @@ static inline void enter(KRT_Coroutine *co, const char *name, int32_t line,
     }
     KRT_hline = line;
   }
-  co->history_depth = int16_t(d + 1);
+  if (d < DEEPEST) co->history_depth = int16_t(d + 1);
 }
 
 void KRT_PROC_INP_F(const char *name, int32_t line) {
@@ -60,6 +66,10 @@ void KRT_PROC_PRF_F(const char *name, int32_t line, KRT_ProfileRec *record) {
 
 void KRT_PROC_OUT_F(void) {
   KRT_Coroutine *co = krt::running();
+  if (co->history_depth <= 0) {
+    co->history_depth = 0;
+    return;
+  }
   const int d = co->history_depth - 1;
   co->history_depth = int16_t(d);
   if (has_entry(d)) {
@@ -75,7 +85,7 @@ void KRT_HIS_RESTORE(int16_t saved) {
   KRT_Coroutine *co = krt::running();
   const int d = co->history_depth;
   if (keeps_line(d)) save_caller_line(co, d);
-  co->history_depth = saved;
+  co->history_depth = saved < 0 ? 0 : saved;
   if (keeps_line(saved)) KRT_hline = co->history[saved - 1].line;
 }
 

@@ -72,6 +72,24 @@ TEST_F(History, SaveAndRestoreDropActivations) {
   EXPECT_EQ(KRT_GetCurrent()->history_depth, 0);
 }
 
+// The depth is 16 bits wide: it must neither wrap negative, which would
+// print no history at all, nor go below 0.
+TEST(HistoryPrograms, ReportFromBeyondTheCountedDepthIsTruncated) {
+  ChildResult r = run_program("unhandled", {"deep"});
+  std::string expected = "\n#RTS: unhandled exception #0: invalid index\n"
+                         "History stack was truncated - not enough room.\n";
+  for (int i = 255; i >= 0; i--) expected += history_line("Rec", i);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(HistoryPrograms, ExitHooksBelowDepthZeroChangeNothing) {
+  ChildResult r = run_program("unhandled", {"extra_exits"});
+  EXPECT_EQ(r.out, "\n#RTS: unhandled exception #0: invalid index\n" + history_line("Q", 7) +
+                       history_line("P", 20) + history_line("main", 12));
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
 TEST(Profile, RecursiveProcedureCountsTicksOnce) {
   ChildResult r = run_program("profile", {"recursive"});
   EXPECT_EQ(r.out, "Execution profile:\n" + profile_line("main", 1, 50.0, 100.0) +

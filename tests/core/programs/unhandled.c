@@ -43,6 +43,18 @@ static void kept_active(void) {
 
 static void remove_without_frame(void) { KRT_XREMOVE(); }
 
+/* Deeper than the 16-bit depth counts. */
+static void deep_history(void) {
+  for (int32_t i = 0; i < 33000; i++) KRT_PROC_INP_F("Rec", i);
+  KRT_TRAP_F(0);
+}
+
+/* More exit hooks than entries, as a generator's mistake would make them. */
+static void extra_exits(void) {
+  for (int i = 0; i < 40000; i++) KRT_PROC_OUT_F();
+  index_trap_in_history();
+}
+
 static void assertion(void) {
   KRT_PROC_INP_F("Lists.Insert", 118);
   KRT_hline = 120;
@@ -58,5 +70,7 @@ int main(int argc, char **argv) {
   if (strcmp(mode, "xon") == 0) kept_active();
   if (strcmp(mode, "xremove") == 0) remove_without_frame();
   if (strcmp(mode, "assert") == 0) assertion();
+  if (strcmp(mode, "deep") == 0) deep_history();
+  if (strcmp(mode, "extra_exits") == 0) extra_exits();
   return 0;
 }
