@@ -185,3 +185,28 @@ TEST_F(Execution, ChildrenReapedByTheSystemCountAsRun) {
   EXPECT_EQ(not_started, ENOENT);
   EXPECT_EQ(untouched, -1);
 }
+
+namespace {
+
+volatile sig_atomic_t signals_seen = 0;
+void count_signal(int) { signals_seen = signals_seen + 1; }
+
+}  // namespace
+
+// The child signals its parent, whose handler was installed without
+// SA_RESTART, while the parent waits for it: the wait goes on, and the
+// child's status comes back.
+TEST_F(Execution, AWaitInterruptedBySignalGoesOn) {
+  struct sigaction action, old;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = count_signal;  // no SA_RESTART
+  sigaction(SIGUSR1, &action, &old);
+  signals_seen = 0;
+  std::string args = "-USR1 " + std::to_string(getpid());
+  int32_t status = -1;
+  const int32_t executed = KRT_Execute("/bin/kill", args.data(), 0, &status);
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(executed, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(signals_seen, 1);
+}
