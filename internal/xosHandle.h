@@ -42,16 +42,15 @@ inline int32_t error_number() { return errno != 0 ? errno : EIO; }
 // signal held back ends the program at once), and so does SIGPIPE, which
 // only a failing write raises.
 
-// Whether the read or write that just came up short was cut by a signal: at
-// the end of the file there is no error, and errno is the failing call's.
+// Whether the read that just came up short was cut by a signal: at the end
+// of the file there is no error, and errno is the failing call's.
 inline bool interrupted(FILE *f) { return !feof(f) && ferror(f) && errno == EINTR; }
 
-// Whether `length` more bytes stay in f's buffer, which then writes nothing
-// out: a buffer of one byte is no buffer, and a line buffer may be written
-// out by any line end.
+// Whether `length` more bytes fit in f's buffer, so that writing them makes
+// no system call: the test the system library's own putc_unlocked makes. A
+// line buffer, no buffer, or a stream that was reading never has room.
 inline bool stays_buffered(FILE *f, size_t length) {
-  const size_t size = __fbufsize(f);
-  return size > 1 && !__flbf(f) && __fpending(f) + length <= size;
+  return size_t(f->_IO_write_end - f->_IO_write_ptr) >= length;
 }
 
 // The signals a stream call never holds back.
