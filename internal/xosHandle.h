@@ -82,13 +82,18 @@ inline size_t read_bytes(FILE *f, void *buffer, size_t length) {
   return n;
 }
 
-inline size_t write_bytes(FILE *f, const void *data, size_t length) {
-  if (stays_buffered(f, length)) return fwrite(data, 1, length, f);
+// fwrite with the signals held back; out of line, as the rarer case.
+[[gnu::noinline]] inline size_t write_held(FILE *f, const void *data, size_t length) {
   sigset_t old;
   hold_signals(&old);
   const size_t n = fwrite(data, 1, length, f);
   release_signals(&old);
   return n;
+}
+
+inline size_t write_bytes(FILE *f, const void *data, size_t length) {
+  if (stays_buffered(f, length)) return fwrite(data, 1, length, f);
+  return write_held(f, data, length);
 }
 
 // fflush; of every output stream when f is NULL.
@@ -141,6 +146,8 @@ inline int32_t read_char(KRT_File file, char *ch, uint32_t *count) {
 // What ended a read_line.
 enum class LineEnd { FULL, LF, END, ERROR };
 
+LineEnd read_line_past_signal(KRT_File file, char *text, uint32_t max, uint32_t *count);
+
 // read_char up to a line end, under one lock of the stream: at most `max`
 // characters into text (*count of them), stopping after an LF, which is
 // taken from the stream but not stored. The same characters and results
@@ -150,16 +157,24 @@ inline LineEnd read_line(KRT_File file, char *text, uint32_t max, uint32_t *coun
   uint32_t n = 0;
   int c = 0;
   flockfile(f);
-  for (;;) {
-    while (n < max && (c = getc_unlocked(f)) != EOF && c != '\n') text[n++] = char(c);
-    if (n == max || c != EOF || !interrupted(f)) break;
-    clearerr_unlocked(f);
-  }
+  while (n < max && (c = getc_unlocked(f)) != EOF && c != '\n') text[n++] = char(c);
   funlockfile(f);
   *count = n;
   if (n == max) return LineEnd::FULL;
   if (c == '\n') return LineEnd::LF;
+  if (interrupted(f)) return read_line_past_signal(file, text, max, count);
   return feof(f) ? LineEnd::END : LineEnd::ERROR;
+}
+
+// The rest of a line whose reading a signal interrupted. Out of line, so
+// that the loop of read_line keeps its registers.
+[[gnu::noinline]] inline LineEnd read_line_past_signal(KRT_File file, char *text, uint32_t max,
+                                                       uint32_t *count) {
+  clearerr(stream(file));
+  uint32_t more = 0;
+  const LineEnd end = read_line(file, text + *count, max - *count, &more);
+  *count += more;
+  return end;
 }
 
 // KRT_fWrite of `length` characters without its count: 0, or the error
@@ -170,12 +185,8 @@ inline int32_t write_text(KRT_File file, const char *text, uint32_t length) {
 
 inline int32_t write_char(KRT_File file, char c) {
   FILE *f = stream(file);
-  if (stays_buffered(f, 1)) return putc(c, f) == EOF ? error_number() : 0;
-  sigset_t old;
-  hold_signals(&old);
-  const int r = putc(c, f);
-  release_signals(&old);
-  return r == EOF ? error_number() : 0;
+  const bool written = stays_buffered(f, 1) ? putc(c, f) != EOF : write_held(f, &c, 1) == 1;
+  return written ? 0 : error_number();
 }
 
 }  // namespace krt
