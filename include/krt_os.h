@@ -148,7 +148,11 @@ int32_t KRT_ChSize(KRT_File file, int32_t length);
 int32_t KRT_exec(const char *path, char *const *argv, int32_t overlay);
 /* Starts path as a child and waits for it: its exit status, 128 + the
  * signal number when a signal ended it, or -1 with errno set when it could
- * not be started. Mode 0 is the only mode. */
+ * not be started. When the program ignores SIGCHLD the system reaps the
+ * child and its status is lost: a child that started then gives
+ * KRT_EXEC_STATUS_UNKNOWN, which no exit status or signal gives. Mode 0 is
+ * the only mode. */
+#define KRT_EXEC_STATUS_UNKNOWN 256
 int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv);
 /* The class of an open file (KRT_GetFileType, KRT_fGetFileType); a file
  * that cannot be examined is of the last class. */

@@ -67,8 +67,23 @@ void KRT_DYNDEALLOCATE(void **p) {
   KRT_DEALLOCATE(p);
 }
 
+// A nested-table size that no 32-bit block can have. Sizes saturate at it,
+// but a zero length still makes its product 0: the levels inside a zero
+// length take no room however large they would be.
+constexpr uint64_t TOO_BIG = uint64_t(1) << 32;
+
+// The room of `length` parts of `size` bytes each.
+static uint64_t saturated_product(uint64_t size, uint32_t length) {
+  if (length == 0) return 0;
+  if (size >= TOO_BIG) return TOO_BIG;
+  const uint64_t product = size * length;  // both below 2^32: no 64-bit overflow
+  return product < TOO_BIG ? product : TOO_BIG;
+}
+
 // Lays out level `level` at *cursor: its table of pointers to the
 // sub-arrays (or, at the last level, the elements), and returns its address.
+// Only levels under non-zero lengths are reached, and their room is part of
+// the block's size, so the 32-bit arithmetic here cannot wrap.
 static uint8_t *get_addr(uint32_t level, uint8_t **cursor, uint32_t e, const uint32_t *lens,
                          uint32_t d) {
   uint8_t *base = *cursor;
@@ -85,10 +100,10 @@ static uint8_t *get_addr(uint32_t level, uint8_t **cursor, uint32_t e, const uin
 void KRT_DYNCALLOCATE(void **p, uint32_t elem_size, const uint32_t *lengths, uint32_t dims) {
   *p = nullptr;
   if (dims == 0) return;
-  // Sizes beyond 32 bits saturate, so that the allocation fails.
-  uint64_t s = uint64_t(elem_size) * lengths[dims - 1];
-  for (uint32_t k = dims - 1; k-- > 0 && s <= 0xFFFFFFFFu;) s = (s + 4) * lengths[k];
-  KRT_ALLOCATE(p, s > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(s));
+  uint64_t s = saturated_product(elem_size, lengths[dims - 1]);
+  for (uint32_t k = dims - 1; k-- > 0;) s = saturated_product(s + 4, lengths[k]);
+  if (s >= TOO_BIG) return;
+  KRT_ALLOCATE(p, uint32_t(s));
   if (*p == nullptr) return;
   uint8_t *cursor = static_cast<uint8_t *>(*p);
   get_addr(0, &cursor, elem_size, lengths, dims);

@@ -68,9 +68,13 @@ int32_t KRT_FDup2(KRT_File file, KRT_File *target) {
   return dup2(fileno(stream(file)), fileno(stream(*target)));
 }
 
-// The stream's buffer is not flushed here: callers flush first.
+// The stream's buffer is not flushed here: callers flush first. Cutting
+// again after an interrupting signal cuts to the same length.
 int32_t KRT_ChSize(KRT_File file, int32_t length) {
-  return ftruncate(fileno(stream(file)), length) == 0 ? 0 : -1;
+  int r;
+  do r = ftruncate(fileno(stream(file)), length);
+  while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : -1;
 }
 
 // No shell is involved: the child executes path itself. Whether it could
@@ -78,13 +82,17 @@ int32_t KRT_ChSize(KRT_File file, int32_t length) {
 // program that cannot be started is told apart from one that ran and
 // failed, also where fork cannot share memory with the child. Every stream
 // is written out first: the child sees the files as the program wrote
-// them, and its output follows the program's.
+// them, and its output follows the program's. A program that ignores
+// SIGCHLD (or asks for SA_NOCLDWAIT) has its children reaped by the system:
+// the wait still lasts until the child ends, but its status is gone, so a
+// child that started gives KRT_EXEC_STATUS_UNKNOWN, never the -1 of one that
+// could not start.
 int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv) {
   if (mode != 0) {
     errno = EINVAL;
     return -1;
   }
-  fflush(nullptr);
+  krt::flush_stream(nullptr);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t child = fork();
@@ -108,11 +116,12 @@ int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv) {
   const ssize_t n = read_fully(report[0], &error, sizeof error);
   close(report[0]);
   int status = 0;
-  if (wait_for(child, &status) < 0) return -1;
+  const bool waited = wait_for(child, &status) == child;
   if (n == ssize_t(sizeof error)) {
     errno = error;
     return -1;
   }
+  if (!waited) return KRT_EXEC_STATUS_UNKNOWN;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return status;
@@ -121,7 +130,7 @@ int32_t KRT_spawnv(int32_t mode, const char *path, char *const *argv) {
 // What the streams still hold would be lost with the program it belongs to.
 int32_t KRT_exec(const char *path, char *const *argv, int32_t overlay) {
   if (overlay != 0) {
-    fflush(nullptr);
+    krt::flush_stream(nullptr);
     return execv(path, argv);
   }
   return KRT_spawnv(0, path, argv);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "krt_os.h"
+#include "xosHandle.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int32_t KRT_Execute(const char *path, char *args, int32_t overlay, int32_t *stat
 // the platform's system returns it. The streams are written out first, as
 // for a program started directly.
 int32_t KRT_Command(const char *command, int32_t *status) {
-  fflush(nullptr);
+  krt::flush_stream(nullptr);
   const int r = system(command);
   if (r < 0) return errno;
   *status = r;

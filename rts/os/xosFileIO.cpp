@@ -28,7 +28,7 @@ KRT_BOOLEAN open_as(KRT_File *file, const char *name, const char *mode) {
 
 extern "C" {
 
-void KRT_StdOut(const char *text, uint32_t length) { fwrite(text, 1, length, stdout); }
+void KRT_StdOut(const char *text, uint32_t length) { krt::write_bytes(stdout, text, length); }
 
 void KRT_StdOutFlush(void) {}
 
@@ -42,22 +42,23 @@ KRT_BOOLEAN KRT_FileOpenWrite(KRT_File *file, const char *name) {
 
 KRT_BOOLEAN KRT_FileOpenRW(KRT_File *file, const char *name) { return open_as(file, name, "r+"); }
 
-KRT_BOOLEAN KRT_FileClose(KRT_File file) { return fclose(stream(file)) == 0; }
+KRT_BOOLEAN KRT_FileClose(KRT_File file) { return krt::close_stream(stream(file)) == 0; }
 
 KRT_BOOLEAN KRT_FileSeek(KRT_File file, const int32_t *position, int32_t origin) {
-  return fseek(stream(file), *position, origin) == 0;
+  return krt::seek_stream(stream(file), *position, origin) == 0;
 }
 
 // A negative length is no block at all: it fails without touching the
-// buffer or the stream.
+// buffer or the stream. Transfers go on past interrupting signals
+// (xosHandle.h).
 KRT_BOOLEAN KRT_FileRead(KRT_File file, void *buffer, const int32_t *length) {
   if (*length < 0) return 0;
-  return fread(buffer, 1, size_t(*length), stream(file)) == size_t(*length);
+  return krt::read_bytes(stream(file), buffer, size_t(*length)) == size_t(*length);
 }
 
 KRT_BOOLEAN KRT_FileWrite(KRT_File file, const void *buffer, const int32_t *length) {
   if (*length < 0) return 0;
-  return fwrite(buffer, 1, size_t(*length), stream(file)) == size_t(*length);
+  return krt::write_bytes(stream(file), buffer, size_t(*length)) == size_t(*length);
 }
 
 }  // extern "C"

@@ -28,6 +28,8 @@ uint32_t KRT_fModeRaw = 16;
 namespace {
 
 using krt::error_number;
+using krt::flush_stream;
+using krt::seek_stream;
 using krt::stream;
 
 // The fopen mode of a set of open flags: without New the file must exist and
@@ -77,18 +79,19 @@ int32_t KRT_fOpen(KRT_File *file, const char *name, uint32_t flags) {
   return KRT_fOpened;
 }
 
-int32_t KRT_fClose(KRT_File *file) { return fclose(stream(*file)) == 0 ? 0 : -1; }
+int32_t KRT_fClose(KRT_File *file) { return krt::close_stream(stream(*file)) == 0 ? 0 : -1; }
 
 // A short read at the end of the file is a success with a smaller count.
+// Transfers go on past interrupting signals (xosHandle.h).
 int32_t KRT_fRead(KRT_File file, void *buffer, uint32_t length, uint32_t *count) {
-  const size_t n = fread(buffer, 1, length, stream(file));
+  const size_t n = krt::read_bytes(stream(file), buffer, length);
   *count = uint32_t(n);
   if (n == length || feof(stream(file))) return 0;
   return error_number();
 }
 
 int32_t KRT_fWrite(KRT_File file, const void *buffer, uint32_t length, uint32_t *count) {
-  const size_t n = fwrite(buffer, 1, length, stream(file));
+  const size_t n = krt::write_bytes(stream(file), buffer, length);
   *count = uint32_t(n);
   return n < length ? error_number() : 0;
 }
@@ -98,7 +101,7 @@ int32_t KRT_fWrite(KRT_File file, const void *buffer, uint32_t length, uint32_t 
 int32_t KRT_fSeek(KRT_File file, KRT_INT64 *position, int32_t origin) {
   int32_t target;
   if (KRT_64TOINT(&target, position->low, position->high)) return 1;
-  if (fseeko(stream(file), target, origin) != 0) return error_number();
+  if (seek_stream(stream(file), target, origin) != 0) return error_number();
   const off_t at = ftello(stream(file));
   if (at == -1) return error_number();
   store_position(position, at);
@@ -118,21 +121,21 @@ int32_t KRT_fSize(KRT_File file, KRT_INT64 *size) {
   FILE *f = stream(file);
   const off_t at = ftello(f);
   if (at == -1) return error_number();
-  if (fseeko(f, 0, SEEK_END) != 0) return error_number();
+  if (seek_stream(f, 0, SEEK_END) != 0) return error_number();
   const off_t end = ftello(f);
   if (end == -1) return error_number();
-  if (fseeko(f, at, SEEK_SET) != 0) return error_number();
+  if (seek_stream(f, at, SEEK_SET) != 0) return error_number();
   store_position(size, end);
   return 0;
 }
 
-int32_t KRT_fFlush(KRT_File file) { return fflush(stream(file)) != 0 ? error_number() : 0; }
+int32_t KRT_fFlush(KRT_File file) { return flush_stream(stream(file)) != 0 ? error_number() : 0; }
 
 // The file's length becomes the current position, which does not move. A
 // position beyond 2^31-1, which KRT_ChSize cannot take, gives EOVERFLOW and
 // leaves the length alone (after the flush).
 int32_t KRT_fChSize(KRT_File file) {
-  if (fflush(stream(file)) != 0) return error_number();
+  if (flush_stream(stream(file)) != 0) return error_number();
   const off_t at = ftello(stream(file));
   if (at == -1) return error_number();
   if (at > INT32_MAX) return EOVERFLOW;
@@ -150,7 +153,7 @@ int32_t KRT_fGetStd(KRT_File *file, int32_t which) {
 // that what was written before the change still goes where it was meant to.
 int32_t KRT_fSetStd(KRT_File file, int32_t which) {
   FILE *standard = which == 0 ? stdin : which == 1 ? stdout : stderr;
-  if (which != 0) fflush(standard);
+  if (which != 0) flush_stream(standard);
   return dup2(fileno(stream(file)), fileno(standard));
 }
 

@@ -17,6 +17,7 @@
 
 #include "channel_util.h"
 #include "child.h"
+#include "interrupter.h"
 #include "invariant_report.h"
 #include "os/os_util.h"
 
@@ -357,6 +358,113 @@ TEST_F(Channels, AFailedWriteKeepsWhatWasWrittenBefore) {
   const std::string data = read_file(path());
   EXPECT_EQ(data.substr(0, 601), first + "\n");
   EXPECT_LE(data.size(), 1000u);
+}
+
+// ---- Signals that interrupt a waiting transfer ----
+
+namespace {
+
+// A channel on one end of a pipe whose every wait the partner interrupts
+// with a signal whose handler was installed without SA_RESTART.
+class InterruptedChannel : public ::testing::Test {
+ protected:
+  Interrupter partner;
+  Channel c;
+  int ends[2] = {-1, -1};
+  void SetUp() override { ASSERT_EQ(pipe(ends), 0); }
+  void TearDown() override { close_channel(c); }
+
+  // The channel reads the read end, which the partner feeds piece by piece.
+  void fed(const std::vector<std::string> &pieces, uint8_t flags) {
+    ASSERT_EQ(open_channel(c, "/dev/fd/" + std::to_string(ends[0]), KRT_fAccessRead, flags), 0);
+    close(ends[0]);
+    partner.feed(ends[1], fileno(static_cast<FILE *>(c.file)), pieces);
+  }
+  // The channel writes the write end, which the partner drains.
+  void drained() {
+    ASSERT_EQ(open_channel(c, "/dev/fd/" + std::to_string(ends[1]), KRT_fModeNew | KRT_fAccessWrite,
+                           kWrite | kText),
+              0);
+    close(ends[1]);
+    partner.drain(ends[0], fileno(static_cast<FILE *>(c.file)));
+  }
+
+  // One step of reading: what it gave and its read result, or what it raised.
+  template <class Body>
+  std::string step(const char *name, Body body, char *text, const uint32_t *count) {
+    const Raised r = run(body);
+    if (r.raised) return std::string(name) + " raised " + std::to_string(r.number) + " " + r.message + "\n";
+    return std::string(name) + " [" + std::string(text, *count) + "] " +
+           std::to_string(IOChan_ReadResult(c.cid)) + "\n";
+  }
+};
+
+}  // namespace
+
+// Look, TextRead, Skip and RawRead wait for every piece and go on after the
+// signal: the same characters and results as on a file.
+TEST_F(InterruptedChannel, ReadingGoesOnAfterTheSignal) {
+  fed({"al", "pha\nbe", "ta", "\n", "gam", "ma"}, kRead | kText);
+  static char ch, text[16];
+  static uint32_t one = 1, count;
+  static IOConsts_ReadResults res;
+  const IOChan_ChanId cid = c.cid;
+  std::string log;
+  log += step("Look", [=] { IOChan_Look(cid, &ch, &res); }, &ch, &one);
+  log += step("TextRead", [=] { IOChan_TextRead(cid, text, sizeof text, &count); }, text, &count);
+  log += step("TextRead", [=] { IOChan_TextRead(cid, text, sizeof text, &count); }, text, &count);
+  log += step("Skip", [=] { IOChan_Skip(cid); }, text, &(count = 0));
+  log += step("TextRead", [=] { IOChan_TextRead(cid, text, sizeof text, &count); }, text, &count);
+  log += step("SkipLook", [=] { IOChan_SkipLook(cid, &ch, &res); }, &ch, &one);
+  log += step("TextRead", [=] { IOChan_TextRead(cid, text, 3, &count); }, text, &count);
+  log += step("TextRead", [=] { IOChan_TextRead(cid, text, sizeof text, &count); }, text, &count);
+  log += step("TextRead", [=] { IOChan_TextRead(cid, text, sizeof text, &count); }, text, &count);
+  EXPECT_EQ(log,
+            "Look [a] 1\n"
+            "TextRead [alpha] 1\n"
+            "TextRead [] 4\n"
+            "Skip [] 1\n"
+            "TextRead [beta] 1\n"
+            "SkipLook [g] 1\n"
+            "TextRead [gam] 1\n"
+            "TextRead [ma] 1\n"
+            "TextRead [] 5\n");
+  EXPECT_EQ(partner.finish(), "");
+}
+
+TEST_F(InterruptedChannel, RawReadGoesOnAfterTheSignal) {
+  fed({"one ", "two ", "three ", "four"}, kRead | kRaw);
+  static char text[32];
+  static uint32_t count;
+  const IOChan_ChanId cid = c.cid;
+  std::string log;
+  log += step("RawRead", [=] { IOChan_RawRead(cid, text, sizeof text, &count); }, text, &count);
+  log += step("RawRead", [=] { IOChan_RawRead(cid, text, sizeof text, &count); }, text, &count);
+  EXPECT_EQ(log, "RawRead [one two three four] 1\nRawRead [] 5\n");
+  EXPECT_EQ(partner.finish(), "");
+}
+
+// TextWrite and WriteLn to a pipe that fills up: every character arrives
+// once, in order.
+TEST_F(InterruptedChannel, WritingLosesNothing) {
+  drained();
+  static const std::string data = pattern(300000);
+  const IOChan_ChanId cid = c.cid;
+  const Raised r = run([=] {
+    size_t at = 0;
+    while (at < data.size()) {
+      const size_t lf = data.find('\n', at);
+      const size_t end = lf == std::string::npos ? data.size() : lf;
+      IOChan_TextWrite(cid, data.data() + at, uint32_t(end - at));
+      if (lf == std::string::npos) break;
+      IOChan_WriteLn(cid);
+      at = lf + 1;
+    }
+    IOChan_Flush(cid);
+  });
+  EXPECT_FALSE(r.raised) << r.number << " " << r.message;
+  close_channel(c);
+  EXPECT_EQ(partner.finish(), "300000 bytes as sent");
 }
 
 // ---- Slots, forbidding and modes ----

@@ -432,6 +432,52 @@ TEST(Storage, DynamicArrays) {
   EXPECT_EQ(p, nullptr) << "a size beyond 32 bits is refused";
 }
 
+// The nested-table size, (..((e * len[d-1] + 4) * len[d-2] + 4) .. ) * len[0],
+// at the edges of 32 bits: a zero length makes its product 0 whatever lies
+// inside it, also past 2^32; a size of 2^32 or more gives NIL, never a block
+// of the size wrapped to 32 bits.
+TEST(Storage, NestedTableSizes) {
+  constexpr uint32_t NIL = 0;
+  constexpr uint32_t MAX = 0xFFFFFFFF;
+  struct Case {
+    uint32_t elem_size;
+    std::vector<uint32_t> lengths;
+    uint32_t size;  // of the block, or NIL
+  };
+  const Case cases[] = {
+      {4, {2, 0, 1u << 31}, 8},           // inside a zero length: 2^33, taking no room
+      {MAX, {1, 0, MAX}, 4},              // near 2^64 inside the zero
+      {1u << 31, {2, 0}, 8},              // a zero length under a huge element
+      {0, {3, 5}, 12},                    // elements of no size: only the table
+      {4, {2, 3, 0}, 32},                 // zero innermost: the tables of tables
+      {4, {0, 1u << 31, 1u << 31}, NIL},  // zero outermost: no room at all
+      {4, {(1u << 30) + 1}, NIL},         // 2^32 + 4, which wraps to 4
+      {2, {1u << 31}, NIL},               // exactly 2^32, which wraps to 0
+      {1, {1, MAX - 3}, NIL},             // (2^32 - 4 + 4) * 1 = 2^32
+      {4, {1u << 30, 0}, NIL},            // a table of 2^30 pointers: 2^32
+      {1, {MAX}, NIL},                    // 2^32 - 1 fits but no heap has it
+      {4, {3, 1u << 31, 0}, NIL},         // 2^33 of tables, outside the zero
+      {4, {1u << 31, 0, 5}, NIL},         // the zero does not hide its own table
+      {1, {0x10000, 0x10000}, NIL},       // (2^16 + 4) * 2^16 = 2^32 + 2^18
+  };
+  const uint32_t used = KRT_usedmem, objects = KRT_objects;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.lengths) + " of " + std::to_string(c.elem_size));
+    void *p = &p;
+    KRT_DYNCALLOCATE(&p, c.elem_size, c.lengths.data(), uint32_t(c.lengths.size()));
+    if (c.size == NIL) {
+      EXPECT_EQ(p, nullptr);
+      continue;
+    }
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) continue;
+    EXPECT_EQ(xrMM_getHpObjSize(header(p)), (c.size + 8 + 7) & ~7u);
+    KRT_DYNCDEALLOCATE(&p);
+  }
+  EXPECT_EQ(KRT_usedmem, used);
+  EXPECT_EQ(KRT_objects, objects);
+}
+
 // Storage blocks of random sizes allocated and freed at random: no two live
 // blocks overlap, contents survive, and the counters follow the live set.
 TEST(Storage, RandomisedAgainstModel) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -155,4 +156,57 @@ TEST_F(Execution, ProgExecProtectsTheCallersTexts) {
   EXPECT_TRUE(ProgExec_Command(nullptr, 0, &code)) << "the empty command";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out.finish(), "4 [exit] [4] [more]\n2 [abc]\n1\n1\n");
+}
+
+// A program that ignores SIGCHLD has its children reaped by the system: a
+// child that ran still counts as run, once, with a status that says it is
+// unknown, and one that cannot start still fails.
+TEST_F(Execution, ChildrenReapedByTheSystemCountAsRun) {
+  struct sigaction ignore, old;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &old);
+  StdoutCapture out;
+  char args[] = "exit 5";
+  int32_t status = -1;
+  const int32_t executed = KRT_Execute(prog.c_str(), args, 0, &status);
+  char more[] = "exit 6";
+  int32_t code = -1;
+  const bool ran = ProgExec_Execute(prog.data(), uint32_t(prog.size()), more, sizeof more, &code);
+  char missing[] = "x";
+  int32_t untouched = -1;
+  const int32_t not_started = KRT_Execute("/nonexistent/program", missing, 0, &untouched);
+  sigaction(SIGCHLD, &old, nullptr);
+  EXPECT_EQ(out.finish(), "3 [exit] [5]\n3 [exit] [6]\n") << "each ran once";
+  EXPECT_EQ(executed, 0);
+  EXPECT_EQ(status, KRT_EXEC_STATUS_UNKNOWN);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(code, KRT_EXEC_STATUS_UNKNOWN);
+  EXPECT_EQ(not_started, ENOENT);
+  EXPECT_EQ(untouched, -1);
+}
+
+namespace {
+
+volatile sig_atomic_t signals_seen = 0;
+void count_signal(int) { signals_seen = signals_seen + 1; }
+
+}  // namespace
+
+// The child signals its parent, whose handler was installed without
+// SA_RESTART, while the parent waits for it: the wait goes on, and the
+// child's status comes back.
+TEST_F(Execution, AWaitInterruptedBySignalGoesOn) {
+  struct sigaction action, old;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = count_signal;  // no SA_RESTART
+  sigaction(SIGUSR1, &action, &old);
+  signals_seen = 0;
+  std::string args = "-USR1 " + std::to_string(getpid());
+  int32_t status = -1;
+  const int32_t executed = KRT_Execute("/bin/kill", args.data(), 0, &status);
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(executed, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(signals_seen, 1);
 }

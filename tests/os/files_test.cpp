@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "interrupter.h"
 #include "krt_os.h"
 #include "os_util.h"
 
@@ -29,6 +30,31 @@ class Files : public ::testing::Test {
   TempDir dir;
   std::string path(const char *name) const { return dir / name; }
 };
+
+// Streams on a pipe whose every wait the partner interrupts.
+class Interrupted : public ::testing::Test {
+ protected:
+  Interrupter partner;
+  int ends[2] = {-1, -1};
+  void SetUp() override { ASSERT_EQ(pipe(ends), 0); }
+
+  // The read end, fed the pieces one at a time.
+  KRT_File fed(const std::vector<std::string> &pieces) {
+    FILE *f = fdopen(ends[0], "r");
+    partner.feed(ends[1], ends[0], pieces);
+    return f;
+  }
+  // The write end, drained by the partner.
+  KRT_File drained() {
+    FILE *f = fdopen(ends[1], "w");
+    partner.drain(ends[0], ends[1]);
+    return f;
+  }
+};
+
+const std::vector<std::string> kPieces = {"one ", "two ", "three ", "four"};
+constexpr uint32_t kPiecesLength = 18;
+constexpr uint32_t kDrainedLength = 300000;  // several times what a pipe holds
 
 }  // namespace
 
@@ -422,4 +448,63 @@ TEST_F(Files, SimpleLayerOnAFilePast4GiB) {
   ASSERT_TRUE(KRT_FileOpenWrite(&f, p.c_str()));
   EXPECT_TRUE(KRT_FileClose(f));
   EXPECT_EQ(stored_length(p), 0) << "writing empties it";
+}
+
+// A signal whose handler was installed without SA_RESTART interrupts every
+// transfer that waits on the pipe: reading goes on where it stopped, to the
+// end of the file, and what is written arrives once, in order.
+TEST_F(Interrupted, ReadGoesOnToTheEnd) {
+  KRT_File f = fed(kPieces);
+  char buf[100] = {};
+  uint32_t count = 0;
+  EXPECT_EQ(KRT_fRead(f, buf, sizeof buf, &count), 0);
+  EXPECT_EQ(std::string(buf, count), "one two three four");
+  EXPECT_EQ(KRT_fRead(f, buf, sizeof buf, &count), 0);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(partner.finish(), "");
+  KRT_fClose(&f);
+}
+
+TEST_F(Interrupted, SimpleReadGetsTheWholeBlock) {
+  KRT_File f = fed(kPieces);
+  char buf[kPiecesLength] = {};
+  const int32_t length = kPiecesLength;
+  EXPECT_TRUE(KRT_FileRead(f, buf, &length));
+  EXPECT_EQ(std::string(buf, length), "one two three four");
+  EXPECT_EQ(partner.finish(), "");
+  KRT_FileClose(f);
+}
+
+TEST_F(Interrupted, WriteAndCloseLoseNothing) {
+  KRT_File f = drained();
+  const std::string data = pattern(kDrainedLength);
+  uint32_t count = 0;
+  EXPECT_EQ(KRT_fWrite(f, data.data(), kDrainedLength, &count), 0);
+  EXPECT_EQ(count, kDrainedLength);
+  EXPECT_EQ(KRT_fClose(&f), 0);
+  EXPECT_EQ(partner.finish(), "300000 bytes as sent");
+}
+
+TEST_F(Interrupted, SimpleWriteAndCloseLoseNothing) {
+  KRT_File f = drained();
+  const std::string data = pattern(kDrainedLength);
+  const int32_t length = kDrainedLength;
+  EXPECT_TRUE(KRT_FileWrite(f, data.data(), &length));
+  EXPECT_TRUE(KRT_FileClose(f));
+  EXPECT_EQ(partner.finish(), "300000 bytes as sent");
+}
+
+TEST_F(Interrupted, FlushesLoseNothing) {
+  KRT_File f = drained();
+  const std::string data = pattern(kDrainedLength);
+  constexpr uint32_t kPiece = 1000;
+  int failures = 0;
+  for (uint32_t at = 0; at < kDrainedLength; at += kPiece) {
+    uint32_t count = 0;
+    failures += KRT_fWrite(f, data.data() + at, kPiece, &count) != 0 || count != kPiece;
+    failures += KRT_fFlush(f) != 0;
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(KRT_fClose(&f), 0);
+  EXPECT_EQ(partner.finish(), "300000 bytes as sent");
 }
