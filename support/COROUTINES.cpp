@@ -69,15 +69,25 @@ void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
 }
 #endif
 
-// Removes from the ring every record in a workspace that is used again. The
-// ring is the running coroutine's: a program whose start-up made a record of
-// its own current has no other.
+// Whether the coroutine uses memory between start and end: a coroutine made
+// here uses its stack and its record (a workspace used again, perhaps with
+// another size), a start-up's own record only itself.
+bool uses(const KRT_Coroutine *co, uintptr_t start, uintptr_t end) {
+  const uintptr_t record = reinterpret_cast<uintptr_t>(co);
+  const uintptr_t low = co->impl[IMPL_INITIAL_SP] != nullptr
+                            ? reinterpret_cast<uintptr_t>(co->impl[IMPL_STACK_BOTTOM])
+                            : record;
+  return low < end && record + sizeof *co > start;
+}
+
+// Removes from the ring every coroutine that uses a workspace used again.
+// The ring is the running coroutine's: a program whose start-up made a
+// record of its own current has no other.
 void unlink_from_ring(KRT_Coroutine *running, uintptr_t start, uintptr_t end) {
   KRT_Coroutine *p = running;
   do {
     KRT_Coroutine *n = p->next;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(n);
-    if (n != running && at >= start && at < end) p->next = n->next;
+    if (n != running && uses(n, start, end)) p->next = n->next;
     else p = n;
   } while (p != nullptr && p != running);
 }
@@ -108,9 +118,7 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
       record < stack_low || record - stack_low < COROUTINES_MIN_STACK)
     KRT_TRAP_F(KRT_TRAP_coException);
   KRT_Coroutine *running = KRT_GetCurrent();  // no ring without one
-  const uintptr_t running_at = reinterpret_cast<uintptr_t>(running);
-  if (running == nullptr || (running_at >= start && running_at < end))
-    KRT_TRAP_F(KRT_TRAP_coException);
+  if (running == nullptr || uses(running, start, end)) KRT_TRAP_F(KRT_TRAP_coException);
   unlink_from_ring(running, start, end);
   krt::release_guards(start, end);
   KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);
