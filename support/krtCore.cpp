@@ -196,7 +196,8 @@ extern "C" {
 static bool profiling = false;
 static bool counting_stacks = false;
 
-static void profile_tick(int) {
+// Realigns its stack as on_fault does (krtGuards.cpp).
+__attribute__((force_align_arg_pointer)) static void profile_tick(int) {
   KRT_Profiler_clock();
   if (counting_stacks) krt::count_stack();
 }

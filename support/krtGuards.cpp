@@ -158,7 +158,9 @@ void pass_on(const siginfo_t *info) {
   if (info->si_code <= 0) raise(SIGSEGV);
 }
 
-void on_fault(int, siginfo_t *info, void *context) {
+// Realigns its stack: the i386 emulator aligns a signal frame to 8 bytes
+// only, and the code it calls assumes 16.
+__attribute__((force_align_arg_pointer)) void on_fault(int, siginfo_t *info, void *context) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
   const uintptr_t sp = uintptr_t(static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_ESP]);
   if (info->si_code > 0) {

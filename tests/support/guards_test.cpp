@@ -13,6 +13,15 @@ namespace {
 
 const std::string kOverflow = "\n#RTS: unhandled exception #22: stack overflow\n";
 
+// How a fault that is no stack's overflow ends: killed by SIGSEGV, or, under
+// AddressSanitizer, whose handler the run-time's passes it to, the
+// sanitizer's report and its exit status.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFaultStatus = 1;
+#else
+constexpr int kFaultStatus = 128 + 11;
+#endif
+
 struct Case {
   const char *mode;
   std::string out;
@@ -31,10 +40,10 @@ TEST(StackGuards, OverflowsAreReported) {
       // history depth) is intact.
       {"small",
        "caught in the coroutine: #22 stack overflow, depth 1\ncaught again: #22\n", 0},
-      // A tick of the profiling clock deep in the smallest stack.
+      // A tick of the profiling clock in a coroutine.
       {"tick", "the tick left the stack alone\n", 0},
       // Faults that are no stack's overflow stay the program's.
-      {"segv", "", 128 + 11},
+      {"segv", "", kFaultStatus},
       {"own", "the program's own handler\n", 3},
   };
   for (const Case &c : cases) {

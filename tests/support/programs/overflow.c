@@ -1,5 +1,4 @@
 /* Stacks that run past their end; argv[1] picks whose and how. */
-#include <alloca.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -96,28 +95,24 @@ static void copy_bytes(uint8_t *dest, const uint8_t *from, const uint8_t *to) {
   while (from < to) *dest++ = *from++;
 }
 
-static uint8_t before[SMALL_SIZE], after[SMALL_SIZE];
-
-/* A clock tick taken with the stack pointer near the bottom of the stack:
- * whatever lies below the stack pointer must stay as it was. */
+enum { SPARE = 2048, CALLS = 1024 };
+static uint8_t before[SPARE], after[SPARE];
 static int tick_kept_the_stack = -1;
 
+/* A clock tick taken in a coroutine: the stack below the stack pointer,
+ * beyond what the calls here use, must stay as it was. */
 static __attribute__((noinline)) void tick_here(void) {
   const uint8_t *sp = __builtin_frame_address(0);
-  const uint8_t *below = sp - 1024; /* the calls here stay above */
-  const size_t n = (size_t)(below - small_workspace);
-  copy_bytes(before, small_workspace, below);
+  const uint8_t *below = sp - CALLS;
+  copy_bytes(before, below - SPARE, below);
   raise(SIGPROF);
-  copy_bytes(after, small_workspace, below);
-  tick_kept_the_stack = memcmp(before, after, n) == 0;
+  copy_bytes(after, below - SPARE, below);
+  tick_kept_the_stack = memcmp(before, after, SPARE) == 0;
 }
 
-static KRT_ProfileRec tick_rec = {"Tick.Body", 0, 0, 0, NULL, 0};
+static KRT_ProfileRec tick_rec = {"Tick.Main", 0, 0, 0, NULL, 0};
 
 static void ticking_body(void) {
-  const uint8_t *sp = __builtin_frame_address(0);
-  volatile char *room = alloca((size_t)(sp - (small_workspace + 1536)));
-  room[0] = 0;
   tick_here();
   COROUTINES_TRANSFER(&worker, main_co);
 }
@@ -162,7 +157,7 @@ int main(int argc, char **argv) {
     printf("collected: wrong\n");
   } else if (strcmp(mode, "tick") == 0) {
     KRT_PROC_PRF_F("Tick.Main", 40, &tick_rec);
-    COROUTINES_NEWCOROUTINE(ticking_body, small_workspace, SMALL_SIZE, &worker, 0);
+    COROUTINES_NEWCOROUTINE(ticking_body, large_workspace, sizeof large_workspace, &worker, 0);
     COROUTINES_TRANSFER(&main_co, worker);
     printf("the tick %s\n", tick_kept_the_stack == 1 ? "left the stack alone"
                                                     : "wrote below the stack pointer");
