@@ -72,9 +72,8 @@ COROUTINES_TRANSFER:
         pushl   %edi
         HERE
 1:      movl    CUR, %eax                       /* the running record */
-        movl    KRT_CO_STACK_CHECK(%eax), %esi  /* ecx holds the PIC base */
-        testl   %esi, %esi
-        jnz     .Lcheck_stack
+        cmpl    $0, KRT_CO_STACK_CHECK(%eax)
+        jne     .Lcheck_stack
 .Lstack_checked:
         movl    KRT_FRAME_SAVED_SIZE+4(%esp), %ebx
         movl    %eax, (%ebx)                    /* *from */
@@ -107,6 +106,7 @@ COROUTINES_TRANSFER:
         movl    KRT_CO_INITIAL_SP(%edx), %ecx
         jmp     .Lswitch
 .Lcheck_stack:
+        movl    KRT_CO_STACK_CHECK(%eax), %esi  /* ecx holds the PIC base */
         cmpl    $KRT_STACK_CHECK_WORD, (%esi)
         je      .Lstack_checked
         popl    %edi
