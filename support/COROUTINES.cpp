@@ -87,8 +87,12 @@ void unlink_from_ring(KRT_Coroutine *running, uintptr_t start, uintptr_t end) {
   KRT_Coroutine *p = running;
   do {
     KRT_Coroutine *n = p->next;
-    if (n != running && uses(n, start, end)) p->next = n->next;
-    else p = n;
+    if (n != running && uses(n, start, end)) {
+      p->next = n->next;
+      krt::release_guard_of(n);
+    } else {
+      p = n;
+    }
   } while (p != nullptr && p != running);
 }
 

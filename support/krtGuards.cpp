@@ -237,6 +237,11 @@ void krt::release_guards(uintptr_t low, uintptr_t high) {
     if (g.owner != nullptr && g.page < high && g.page + PAGE > low) release(g);
 }
 
+void krt::release_guard_of(const KRT_Coroutine *owner) {
+  for (PageGuard &g : page_guards)
+    if (g.owner == owner) release(g);
+}
+
 void krt::report_suspended_overrun(const KRT_Coroutine *co) {
   char line[128];
   const int n = snprintf(line, sizeof line,

@@ -28,12 +28,13 @@ inline bool stack_overrun(const KRT_Coroutine *co) {
 // aligned): with a protected page at its bottom where the stack keeps
 // COROUTINES_MIN_STACK bytes above one, else with a check word at low. It
 // returns the lowest address the stack may use, and sets *check_word to the
-// check word's address, or NULL for a protected page. release_guards gives
-// back every protected page between low and high, when a workspace is used
-// again.
+// check word's address, or NULL for a protected page. When a workspace is
+// used again, release_guards gives back every protected page between low and
+// high, and release_guard_of the page of a coroutine dropped from the ring.
 uintptr_t guard_coroutine_stack(const KRT_Coroutine *owner, uintptr_t low, uintptr_t top,
                                 uint32_t **check_word);
 void release_guards(uintptr_t low, uintptr_t high);
+void release_guard_of(const KRT_Coroutine *owner);
 
 // Makes the thread's signal handlers run on an alternate stack: the static
 // one of krtGuards.cpp, unless the thread has one already.
