@@ -10,7 +10,9 @@ KRT_INTERFACE_BEGIN
 /* ---- COROUTINES: a COROUTINE is the address of its KRT_Coroutine ---- */
 typedef KRT_Coroutine *COROUTINES_COROUTINE;
 
-/* Smallest stack a coroutine gets: room for a few frames and a raise. */
+/* Smallest stack a coroutine gets: room for a few frames and a raise. A
+ * workspace too small for a protected page below its stack has a check word
+ * at the stack's bottom instead, checked at every transfer. */
 #define COROUTINES_MIN_STACK 2048
 /* Smallest workspace that holds a coroutine record and a usable stack. */
 #define COROUTINES_MIN_WORKSPACE (sizeof(KRT_Coroutine) + COROUTINES_MIN_STACK)

@@ -46,6 +46,7 @@
   X(xrMM_getFirstBlockAdr) X(xrMM_getHpObjSize) X(xrMM_getLargeObjBlock) \
   X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen) \
   X(krt::xrMM::budget) X(krt::xrMM::cause) X(krt::xrMM::f_blocks) X(krt::xrMM::objects) \
-  X(krt::xrMM::td_null) X(krt::xrMM::usedlheap) X(krt::xrMM::usedmem)
+  X(krt::xrMM::td_null) X(krt::xrMM::usedlheap) X(krt::xrMM::usedmem) \
+  X(krt::guard_stacks)
 
 #endif

@@ -1,8 +1,9 @@
-// Coroutines: each one's KRT_Coroutine record lies at the start of its
-// workspace and its stack above the record, growing down from the
-// workspace's end. Every record joins the ring of all coroutines. A switch
-// saves the running coroutine's registers on its own stack and resumes the
-// other one where it last switched away.
+// Coroutines: each one's KRT_Coroutine record lies at the end of its
+// workspace and its stack below the record, growing down toward the
+// workspace's start, where a guard (krtGuards.cpp) stops it: an overrun
+// meets the guard, never the record. Every record joins the ring of all
+// coroutines. A switch saves the running coroutine's registers on its own
+// stack and resumes the other one where it last switched away.
 #include <stddef.h>
 #include <string.h>
 
@@ -19,16 +20,23 @@
 
 namespace {
 
-// The record's fields owned here.
-enum { INITIAL_SP = 0, STACK_BOTTOM = 1, STACK_SIZE = 2 };
+using krt::IMPL_INITIAL_SP;
+using krt::IMPL_STACK_BOTTOM;
+using krt::IMPL_STACK_CHECK;
+using krt::IMPL_STACK_SIZE;
 
 // The fields the transfer of krtSwitch.S reads and writes.
 static_assert(offsetof(KRT_Coroutine, stack_end) == KRT_CO_STACK_END, "stack_end");
 static_assert(offsetof(KRT_Coroutine, next) == KRT_CO_NEXT, "next");
-static_assert(offsetof(KRT_Coroutine, impl) + INITIAL_SP * sizeof(void *) == KRT_CO_INITIAL_SP,
+static_assert(offsetof(KRT_Coroutine, impl) + IMPL_INITIAL_SP * sizeof(void *) ==
+                  KRT_CO_INITIAL_SP,
               "initial frame");
+static_assert(offsetof(KRT_Coroutine, impl) + IMPL_STACK_CHECK * sizeof(void *) ==
+                  KRT_CO_STACK_CHECK,
+              "check word");
 
 inline uintptr_t align_up(uintptr_t a) { return (a + 15) & ~uintptr_t(15); }
+inline uintptr_t align_down(uintptr_t a) { return a & ~uintptr_t(15); }
 
 #if KRT_ASAN
 // The sanitizer must be told which stack runs, or it keeps stale poison on
@@ -39,9 +47,9 @@ void finish_switch(void *fake_stack) {
   const void *bottom;
   size_t size;
   __sanitizer_finish_switch_fiber(fake_stack, &bottom, &size);
-  if (switching_from != nullptr && switching_from->impl[STACK_BOTTOM] == nullptr) {
-    switching_from->impl[STACK_BOTTOM] = const_cast<void *>(bottom);
-    switching_from->impl[STACK_SIZE] = reinterpret_cast<void *>(size);
+  if (switching_from != nullptr && switching_from->impl[IMPL_STACK_BOTTOM] == nullptr) {
+    switching_from->impl[IMPL_STACK_BOTTOM] = const_cast<void *>(bottom);
+    switching_from->impl[IMPL_STACK_SIZE] = reinterpret_cast<void *>(size);
   }
 }
 
@@ -50,28 +58,41 @@ void finish_switch(void *fake_stack) {
 void switch_to(KRT_Coroutine *from, KRT_Coroutine *to) {
   // A coroutine that has not run yet has no stack end: it starts at the
   // initial frame its creation laid out.
-  void *resume = to->stack_end != nullptr ? to->stack_end : to->impl[INITIAL_SP];
+  void *resume = to->stack_end != nullptr ? to->stack_end : to->impl[IMPL_INITIAL_SP];
   krt::make_current(to);
   void *fake_stack = nullptr;
   switching_from = from;
-  __sanitizer_start_switch_fiber(&fake_stack, to->impl[STACK_BOTTOM],
-                                 reinterpret_cast<size_t>(to->impl[STACK_SIZE]));
+  __sanitizer_start_switch_fiber(&fake_stack, to->impl[IMPL_STACK_BOTTOM],
+                                 reinterpret_cast<size_t>(to->impl[IMPL_STACK_SIZE]));
   __krt_switch_stack(from, resume);
   finish_switch(fake_stack);
 }
 #endif
 
-// Removes a record from the ring, when a workspace is used again. The ring
-// is the running coroutine's: a program whose start-up made a record of its
-// own current has no other.
-void unlink_from_ring(KRT_Coroutine *running, KRT_Coroutine *co) {
+// Whether the coroutine uses memory between start and end: a coroutine made
+// here uses its stack and its record (a workspace used again, perhaps with
+// another size), a start-up's own record only itself.
+bool uses(const KRT_Coroutine *co, uintptr_t start, uintptr_t end) {
+  const uintptr_t record = reinterpret_cast<uintptr_t>(co);
+  const uintptr_t low = co->impl[IMPL_INITIAL_SP] != nullptr
+                            ? reinterpret_cast<uintptr_t>(co->impl[IMPL_STACK_BOTTOM])
+                            : record;
+  return low < end && record + sizeof *co > start;
+}
+
+// Removes from the ring every coroutine that uses a workspace used again.
+// The ring is the running coroutine's: a program whose start-up made a
+// record of its own current has no other.
+void unlink_from_ring(KRT_Coroutine *running, uintptr_t start, uintptr_t end) {
   KRT_Coroutine *p = running;
   do {
-    if (p->next == co) {
-      p->next = co->next;
-      return;
+    KRT_Coroutine *n = p->next;
+    if (n != running && uses(n, start, end)) {
+      p->next = n->next;
+      krt::release_guard_of(n);
+    } else {
+      p = n;
     }
-    p = p->next;
   } while (p != nullptr && p != running);
 }
 
@@ -94,21 +115,25 @@ COROUTINES_COROUTINE COROUTINES_CURRENT(void) { return KRT_GetCurrent(); }
 void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
                              COROUTINES_COROUTINE *coroutine, int16_t protection) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(workspace);
-  const uintptr_t record = align_up(start);
-  const uintptr_t stack_low = align_up(record + sizeof(KRT_Coroutine));
-  const uintptr_t top = (start + size) & ~uintptr_t(15);
-  if (workspace == nullptr || body == nullptr || start + size < start || top < stack_low ||
-      top - stack_low < COROUTINES_MIN_STACK)
+  const uintptr_t end = start + size;
+  const uintptr_t stack_low = align_up(start);
+  const uintptr_t record = align_down(end - sizeof(KRT_Coroutine));
+  if (workspace == nullptr || body == nullptr || end < start || size < sizeof(KRT_Coroutine) ||
+      record < stack_low || record - stack_low < COROUTINES_MIN_STACK)
     KRT_TRAP_F(KRT_TRAP_coException);
-  KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);
   KRT_Coroutine *running = KRT_GetCurrent();  // no ring without one
-  if (running == nullptr || co == running) KRT_TRAP_F(KRT_TRAP_coException);
-  unlink_from_ring(running, co);
+  if (running == nullptr || uses(running, start, end)) KRT_TRAP_F(KRT_TRAP_coException);
+  unlink_from_ring(running, start, end);
+  krt::release_guards(start, end);
+  KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);
   memset(co, 0, sizeof *co);
+  uint32_t *check_word;
+  const uintptr_t low = krt::guard_coroutine_stack(co, stack_low, record, &check_word);
 
   // The initial frame ends on a 16-byte boundary, so that the entry starts
   // with the stack aligned as a call leaves it. Its registers are all zero:
   // the frame-pointer chain ends here.
+  const uintptr_t top = record;
   auto *frame = reinterpret_cast<KRT_InitialFrame *>(top - 16 - sizeof(KRT_InitialFrame));
   *frame = KRT_InitialFrame{};
   frame->switched.return_address = reinterpret_cast<uint32_t>(&coroutine_entry);
@@ -117,9 +142,10 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
   co->stack_base = reinterpret_cast<void *>(top);
   co->stack_end = nullptr;
   co->body = body;
-  co->impl[INITIAL_SP] = frame;
-  co->impl[STACK_BOTTOM] = reinterpret_cast<void *>(stack_low);
-  co->impl[STACK_SIZE] = reinterpret_cast<void *>(top - stack_low);
+  co->impl[IMPL_INITIAL_SP] = frame;
+  co->impl[IMPL_STACK_BOTTOM] = reinterpret_cast<void *>(low);
+  co->impl[IMPL_STACK_SIZE] = reinterpret_cast<void *>(top - low);
+  co->impl[IMPL_STACK_CHECK] = check_word;
   co->next = running->next;
   running->next = co;
   *coroutine = co;
@@ -131,6 +157,7 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
 void COROUTINES_TRANSFER(COROUTINES_COROUTINE *from, COROUTINES_COROUTINE to) {
   KRT_Coroutine *current = krt::current;
   if (to == nullptr) KRT_TRAP_F(KRT_TRAP_coException);
+  if (krt::stack_overrun(current)) __krt_stack_overrun();
   *from = current;
   if (to == current) return;
   switch_to(current, to);
@@ -138,5 +165,11 @@ void COROUTINES_TRANSFER(COROUTINES_COROUTINE *from, COROUTINES_COROUTINE to) {
 #else
 void __krt_transfer_refused(void) { KRT_TRAP_F(KRT_TRAP_coException); }
 #endif
+
+void __krt_stack_overrun(void) {
+  KRT_Coroutine *co = krt::current;
+  *static_cast<uint32_t *>(co->impl[IMPL_STACK_CHECK]) = KRT_STACK_CHECK_WORD;
+  KRT_TRAP_F(KRT_TRAP_stackOverflow);
+}
 
 }  // extern "C"

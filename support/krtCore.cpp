@@ -34,7 +34,8 @@ void KRT_longjmp(jmp_buf buffer, int32_t code) {
   longjmp(buffer, code);
 }
 
-// The caller-saved registers do not matter: a coroutine that is not running
+// A suspended coroutine's stack is checked on the way: it must not have run
+// over its check word. The caller-saved registers do not matter: a coroutine that is not running
 // is suspended inside a call. Its callee-saved registers are what may hold
 // pointers. The running coroutine's are read here, with the stack pointer; a
 // suspended one's are in the frame the switch left at its stack_end.
@@ -44,6 +45,8 @@ void KRT_CopyJmpBuf(KRT_Coroutine *co) {
     const KRT_RunningRegisters running = krt::read_registers();
     memcpy(co->register_area, &running, sizeof running);
     co->register_length = sizeof running;
+  } else if (krt::stack_overrun(co)) {
+    krt::report_suspended_overrun(co);  // a collection runs on a coroutine of its own
   } else if (co->stack_end != nullptr) {
     const KRT_SwitchFrame *frame = static_cast<const KRT_SwitchFrame *>(co->stack_end);
     memcpy(co->register_area, &frame->saved, sizeof frame->saved);
@@ -199,7 +202,8 @@ extern "C" {
 static bool profiling = false;
 static bool counting_stacks = false;
 
-static void profile_tick(int) {
+// Realigns its stack as on_fault does (krtGuards.cpp).
+__attribute__((force_align_arg_pointer)) static void profile_tick(int) {
   KRT_Profiler_clock();
   if (counting_stacks) krt::count_stack();
 }
@@ -224,7 +228,10 @@ void KRT_Profiler(void) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = profile_tick;
-  action.sa_flags = SA_RESTART;
+  // On the alternate stack: a tick must not push its frame on a coroutine's
+  // stack, which may have no room below the running procedure.
+  krt::use_alternate_signal_stack();
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   if (sigaction(SIGPROF, &action, nullptr) != 0) return;
   struct itimerval every_ms = {{0, 1000}, {0, 1000}};

@@ -8,6 +8,10 @@
  * dozen instructions of the switch. It does what the C++ version under
  * AddressSanitizer (support/COROUTINES.cpp) does, in the same order:
  *   - a NIL `to` traps 13 (KRT_TRAP_coException) before anything is written;
+ *   - a running coroutine whose stack has run over its check word (the
+ *     record's impl[3], KRT_CO_STACK_CHECK; NIL for a stack with a protected
+ *     page or the start-up's own) traps 22 in __krt_stack_overrun, before
+ *     anything is written;
  *   - *from receives the running coroutine;
  *   - a transfer to the running coroutine returns at once;
  *   - `to` becomes krt::current by krt::make_current's rule
@@ -68,6 +72,9 @@ COROUTINES_TRANSFER:
         pushl   %edi
         HERE
 1:      movl    CUR, %eax                       /* the running record */
+        cmpl    $0, KRT_CO_STACK_CHECK(%eax)
+        jne     .Lcheck_stack
+.Lstack_checked:
         movl    KRT_FRAME_SAVED_SIZE+4(%esp), %ebx
         movl    %eax, (%ebx)                    /* *from */
         cmpl    %eax, %edx                      /* to the running one: no switch */
@@ -98,6 +105,18 @@ COROUTINES_TRANSFER:
 .Lnever_ran:
         movl    KRT_CO_INITIAL_SP(%edx), %ecx
         jmp     .Lswitch
+.Lcheck_stack:
+        movl    KRT_CO_STACK_CHECK(%eax), %esi  /* ecx holds the PIC base */
+        cmpl    $KRT_STACK_CHECK_WORD, (%esi)
+        je      .Lstack_checked
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        pushl   %ebp
+        movl    %esp, %ebp
+        andl    $-16, %esp
+        call    __krt_stack_overrun
 /* A frame of the transfer's own, so that the trap's frame chain shows the
  * transfer as the compiled version did; the stack aligned for the call. */
 .Lrefuse:

@@ -21,6 +21,10 @@
 #define KRT_CO_STACK_END 8
 #define KRT_CO_NEXT 12
 #define KRT_CO_INITIAL_SP 5412 /* impl[0]: a new coroutine's initial frame */
+#define KRT_CO_STACK_CHECK 5424 /* impl[3]: its stack's check word; 0: none */
+
+/* What a check word holds while the stack has not run over it. */
+#define KRT_STACK_CHECK_WORD 0x57ACC0DE
 
 #ifndef __ASSEMBLER__
 #include <stddef.h>

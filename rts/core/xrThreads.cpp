@@ -1,6 +1,8 @@
 // The running coroutine. Every per-execution service starts from it.
 #include "xrThreads.h"
 
+#include "krtGuards.h"
+
 // The debugger's commands ride along in a section of this object, which
 // every program links: gdb runs them when it loads the program, where its
 // auto-load safe path allows. They find the running coroutine through
@@ -16,7 +18,9 @@ using krt::current;
 
 extern "C" {
 
+// Every start-up begins here, so the stacks' guards are set up here.
 int32_t KRT_InitThreads(void) {
+  krt::guard_stacks();
   current = nullptr;
   return 0;
 }

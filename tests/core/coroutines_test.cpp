@@ -270,6 +270,61 @@ TEST(Coroutines, NewCoroutineStartsAsIfCalled) {
   EXPECT_LT(fresh_frames, 16u) << "the frame chain of a new coroutine ends";
 }
 
+// The record lies at the end of the workspace and the stack below it: a
+// stack that outgrows its room runs into the guard below, never into the
+// record.
+uint8_t spare_space[65536] __attribute__((aligned(16)));
+COROUTINES_COROUTINE spare, spare_main;
+uint32_t spare_runs;
+void spare_body() {
+  for (;;) {
+    spare_runs++;
+    COROUTINES_TRANSFER(&spare, spare_main);
+  }
+}
+
+TEST(Coroutines, RecordLiesAtTheWorkspaceEndAboveTheStack) {
+  for (uint32_t size : {uint32_t(sizeof spare_space), uint32_t(COROUTINES_MIN_WORKSPACE + 3)}) {
+    COROUTINES_NEWCOROUTINE(spare_body, spare_space, size, &spare, 0);
+    const auto *record = reinterpret_cast<const uint8_t *>(spare);
+    EXPECT_GE(record + sizeof(KRT_Coroutine), spare_space + size - 16);
+    EXPECT_LE(record + sizeof(KRT_Coroutine), spare_space + size);
+    EXPECT_LE(static_cast<const uint8_t *>(spare->stack_base), record);
+  }
+}
+
+// A workspace used again, with another size, holds one record of the ring.
+TEST(Coroutines, ReusedWorkspaceOfAnotherSizeLeavesOneRecordInTheRing) {
+  const int before = fx_ring_size();
+  COROUTINES_NEWCOROUTINE(spare_body, spare_space, sizeof spare_space, &spare, 0);
+  COROUTINES_NEWCOROUTINE(spare_body, spare_space, sizeof spare_space / 2, &spare, 0);
+  int inside = 0;
+  KRT_Coroutine *c = KRT_GetCurrent();
+  do {
+    const auto *p = reinterpret_cast<const uint8_t *>(c);
+    if (p >= spare_space && p < spare_space + sizeof spare_space) inside++;
+    c = c->next;
+  } while (c != KRT_GetCurrent());
+  EXPECT_EQ(inside, 1);
+  EXPECT_LE(fx_ring_size(), before + 1);
+  spare_runs = 0;
+  COROUTINES_TRANSFER(&spare_main, spare);
+  EXPECT_EQ(spare_runs, 1u);
+}
+
+// The bottom of a workspace, below the stack a coroutine has used, is the
+// program's memory: writing there does not fault on the stack's guard.
+TEST(Coroutines, BottomOfAWorkspaceStaysWritable) {
+  COROUTINES_NEWCOROUTINE(spare_body, spare_space, sizeof spare_space, &spare, 0);
+  COROUTINES_TRANSFER(&spare_main, spare);
+  memset(spare_space, 0xA5, sizeof spare_space / 2);
+  EXPECT_EQ(spare_space[0], 0xA5);
+  EXPECT_EQ(spare_space[sizeof spare_space / 2 - 1], 0xA5);
+  spare_runs = 0;
+  COROUTINES_TRANSFER(&spare_main, spare);
+  EXPECT_EQ(spare_runs, 1u);
+}
+
 TEST(CoroutinePrograms, BodyThatReturnsEndsTheProgram) {
   ChildResult r = run_program("coroutines", {"return"});
   EXPECT_EQ(r.out, "\n#RTS: unhandled exception #13: COROUTINE exception\n");
