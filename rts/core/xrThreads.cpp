@@ -2,6 +2,7 @@
 #include "xrThreads.h"
 
 #include "krtGuards.h"
+#include "xrChecked.h"
 
 // The debugger's commands ride along in a section of this object, which
 // every program links: gdb runs them when it loads the program, where its
@@ -13,6 +14,9 @@ __asm__(".pushsection .debug_gdb_scripts, \"MS\", @progbits, 1\n"
         ".popsection\n");
 
 KRT_Coroutine *krt::current = nullptr;
+
+// The checked mode is known before main, whichever start-up the program has.
+__attribute__((constructor)) static void read_checked_setting() { krt::checked::read_setting(); }
 
 using krt::current;
 

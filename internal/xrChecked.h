@@ -1,0 +1,35 @@
+// The checked mode: with KRT_CHECK=1 in the environment the library checks
+// what generated code hands it (type descriptors, scripts, handler frames,
+// the history, the objects it names) and ends the program with one line
+// naming the first mistake it meets. Off, the checks cost one test of a
+// flag where they sit, off the hot paths. A few checks that cost nothing
+// measurable are made in every mode; they end the program the same way.
+#pragma once
+
+#include <stddef.h>
+
+#include "krt_types.h"
+
+namespace krt::checked {
+
+// KRT_CHECK=1 in the environment, read once before main (xrThreads.cpp,
+// which every program links, reads it).
+extern bool on;
+void read_setting();
+
+// Ends the program as an unhandled exception does, after an empty line:
+// "#RTS: " and the text, then status 2, with nothing allocated and no
+// program-end procedure run. The text says what is wrong and names the
+// type, module, script item, frame or procedure.
+[[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Whether the n bytes at p can be read, and whether the byte at p can be
+// written, asked of the system: never a fault, whatever p is.
+bool readable(const void *p, size_t n);
+bool writable(void *p);
+
+// How a message names a type: its name when the descriptor is readable and
+// valid, else its address. `out` holds at least 96 characters.
+const char *type_name(const KRT_TD *td, char *out);
+
+}  // namespace krt::checked
