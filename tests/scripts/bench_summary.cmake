@@ -5,4 +5,4 @@ add_test(NAME scripts.BenchSummaryTableAndChart
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/bench_summary_test.sh
           ${PROJECT_SOURCE_DIR}/scripts/bench-summary ${CMAKE_CURRENT_SOURCE_DIR}/scripts/bench_summary
           ${CMAKE_CURRENT_BINARY_DIR}/bench_summary)
-set_tests_properties(scripts.BenchSummaryTableAndChart PROPERTIES TIMEOUT 60)
+set_tests_properties(scripts.BenchSummaryTableAndChart PROPERTIES TIMEOUT ${KRT_TEST_TIMEOUT})
