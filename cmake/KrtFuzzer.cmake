@@ -7,7 +7,9 @@
 # KRT_FUZZ_SECONDS; under a user-mode emulator for a fixed number of inputs
 # (bounded in time as well), so that it always ends, and without the leak
 # checks (after each input and at the end), which stop the program's
-# threads with ptrace and spin for ever where the emulator runs them. The corpus grows in the
+# threads with ptrace and spin for ever where the emulator runs them. The
+# emulator keeps to the 3 GiB the sanitizer takes the address space to have
+# there (tests/CMakeLists.txt says why). The corpus grows in the
 # build folder.
 include(ExternalProject)
 set(KRT_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzzer runs on a native host")
@@ -41,7 +43,7 @@ function(krt_fuzzer)
     # emulator fails with EOVERFLOW on large file systems: the seeds are
     # named one by one instead.
     add_test(NAME ${F_NAME}
-      COMMAND sh -c "seeds=$(find \"$@\" -type f 2>/dev/null | paste -sd, -); exec env ASAN_OPTIONS=detect_leaks=0 ${KRT_EMULATOR} ${fuzzer} -detect_leaks=0 -runs=${KRT_FUZZ_RUNS} -max_total_time=300 -print_final_stats=1 \${seeds:+-seed_inputs=\$seeds} ${corpus}"
+      COMMAND sh -c "seeds=$(find \"$@\" -type f 2>/dev/null | paste -sd, -); exec env ASAN_OPTIONS=detect_leaks=0 QEMU_RESERVED_VA=0xc0000000 ${KRT_EMULATOR} ${fuzzer} -detect_leaks=0 -runs=${KRT_FUZZ_RUNS} -max_total_time=300 -print_final_stats=1 \${seeds:+-seed_inputs=\$seeds} ${corpus}"
               fuzz ${F_SEEDS})
   else()
     add_test(NAME ${F_NAME}
