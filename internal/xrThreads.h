@@ -38,6 +38,22 @@ inline KRT_Coroutine *running() {
   return co;
 }
 
+// The name of the history's entry at index, as the history prints it:
+// "???" where the entry has no name or the index has no entry. The checked
+// mode's messages name procedures with it.
+inline const char *history_name(const KRT_Coroutine *co, int index) {
+  if (index < 0 || index >= KRT_HISTORY_SIZE || co->history[index].name == nullptr) return "???";
+  return co->history[index].name;
+}
+
+// The checked mode's test of the history depth where a raise or
+// KRT_XREMOVE (`removing`) meets a frame: a raise must find the depth at or
+// above the one the frame saved, KRT_XREMOVE the same depth, as every
+// procedure entered inside the protected block has left through its exit
+// hook. Ends the program naming the frame and the procedure otherwise
+// (xrHistory.cpp).
+void check_frame_depth(const KRT_Coroutine *co, const KRT_XHandler *frame, bool removing);
+
 // The program has ended (its body returned, exit, HALT): the handler frames
 // still linked belong to activations that never run on, also when the end
 // began inside a protected block. Program-end procedures run on an empty

@@ -4,6 +4,7 @@
 // Nothing here allocates: the report must work when the heap is exhausted.
 #include <string.h>
 
+#include "xrChecked.h"
 #include "xrThreads.h"
 
 namespace {
@@ -115,19 +116,91 @@ static KRT_NORETURN void report_unhandled(KRT_Coroutine *co, KRT_XSource *source
     KRT_StdOut(source->message, length);
   }
   KRT_StdOutN();
-  if (co != nullptr) {
-    form_msg(co, source, length);
-    KRT_show_history();
-  }
+  form_msg(co, source, length);
+  KRT_show_history();
   KRT_StdOutFlush();
   KRT_ABORT();
 }
 
+// Where the raising entry's own return address lies: its frame pointer plus
+// one word. Just above it begins the activation of the entry's caller.
+#define RETURN_SLOT() (static_cast<char *>(__builtin_frame_address(0)) + 4)
+#define CALLER_STACK() (RETURN_SLOT() + 4)
+
+// ---- The checked mode's checks of handler frames (xrChecked.h) ----
+// Off, the entries that link and unlink frames reach them through one test
+// of the flag, a raise through another.
+
+// _setjmp clears the saved-mask flag of the buffer it fills. The checked
+// mode puts this there when it links a frame, so that a raise can tell a
+// buffer that the frame's owner never filled.
+enum { NEVER_FILLED = 0x4B525421 };
+
+static const char *innermost_procedure(const KRT_Coroutine *co) {
+  return krt::history_name(co, co->history_depth - 1);
+}
+
+// A frame lives in the activation that linked it, so while that activation
+// runs the frame lies at or above the stack of whatever code uses it (the
+// stack grows down). `stack` is the lowest address of the caller of the
+// entry that uses the frame; a frame below it belongs to an activation that
+// has returned.
+static void check_live(const KRT_Coroutine *co, const KRT_XHandler *frame, const void *stack,
+                       const char *user) {
+  if (reinterpret_cast<uintptr_t>(frame) < reinterpret_cast<uintptr_t>(stack))
+    krt::checked::fail(
+        "a handler frame that lies below the running stack when it is used: the frame at %p, "
+        "met by %s in %s (its procedure returned without KRT_XREMOVE)",
+        static_cast<const void *>(frame), user, innermost_procedure(co));
+}
+
+static void check_filled(const KRT_Coroutine *co, const KRT_XHandler *frame, const char *user) {
+  if (frame->jump_buffer[0].__mask_was_saved == NEVER_FILLED)
+    krt::checked::fail(
+        "%s to a handler frame whose jump buffer was never filled: the frame at %p, in %s "
+        "(_setjmp must follow KRT_XInitHandler at once)",
+        user, static_cast<const void *>(frame), innermost_procedure(co));
+}
+
+static __attribute__((noinline)) void check_link(const KRT_Coroutine *co, KRT_XHandler *frame,
+                                                 const void *stack) {
+  KRT_XHandler *head = co->handler_head;
+  if (head == frame)
+    krt::checked::fail(
+        "a handler frame linked again while it is still linked: the frame at %p, in %s "
+        "(its procedure returned without KRT_XREMOVE)",
+        static_cast<const void *>(frame), innermost_procedure(co));
+  if (head != nullptr) check_live(co, head, stack, "KRT_XInitHandler");
+  frame->jump_buffer[0].__mask_was_saved = NEVER_FILLED;
+}
+
+static __attribute__((noinline)) void check_unlink(const KRT_Coroutine *co,
+                                                   const KRT_XHandler *frame, const void *stack) {
+  check_live(co, frame, stack, "KRT_XREMOVE");
+  krt::check_frame_depth(co, frame, true);
+}
+
+// Every frame that the raise passes over, and the one it jumps to.
+static __attribute__((noinline)) void check_raise(const KRT_Coroutine *co, const void *stack) {
+  const KRT_XHandler *frame = co->handler_head;
+  while (frame != nullptr) {
+    check_live(co, frame, stack, "a raise");
+    if (frame->state == KRT_XARMED) break;
+    frame = frame->next;
+  }
+  if (frame == nullptr) return;
+  check_filled(co, frame, "a raise");
+  krt::check_frame_depth(co, frame, false);
+}
+
 // Unwinds to the innermost armed frame of the running coroutine, unlinking
-// every frame passed over; with none, reports and ends the program.
-static KRT_NORETURN void doRaise(KRT_XSource *source) {
-  KRT_Coroutine *co = krt::current;
-  if (co == nullptr) report_unhandled(co, source);
+// every frame passed over; with none, reports and ends the program. `stack`
+// is the lowest address of the raising entry's caller. A raise before the
+// start-up made a coroutine current names the start-up, which a program
+// whose own start-up forgot KRT_SetCurrent meets at its first trap.
+static KRT_NORETURN void doRaise(KRT_XSource *source, const void *stack) {
+  KRT_Coroutine *co = krt::running();
+  if (krt::checked::on) check_raise(co, stack);
   KRT_XHandler *frame = co->handler_head;
   while (frame != nullptr && frame->state != KRT_XARMED) frame = frame->next;
   co->handler_head = frame;
@@ -138,16 +211,21 @@ static KRT_NORETURN void doRaise(KRT_XSource *source) {
   KRT_longjmp(frame->jump_buffer, KRT_XJUMP_RAISED);
 }
 
-// Where the raising entry's own return address lies: its frame pointer plus
-// one word.
-#define RETURN_SLOT() (static_cast<char *>(__builtin_frame_address(0)) + 4)
-
 static void record_history(void *from, KRT_BOOLEAN exact_first) {
   KRT_Coroutine *co = krt::current;
   if (co != nullptr) KRT_scanStackHistory(from, co->stack_base, exact_first);
 }
 
+// The last step of a start-up: the running coroutine's stack must have its
+// upper end, where every stack scan of the collector stops; a start-up of
+// the program's own that left it NIL would fault in the first collection.
 void KRT_init_exceptions(void) {
+  const KRT_Coroutine *co = krt::current;
+  if (co != nullptr && co->stack_base == nullptr)
+    krt::checked::fail(
+        "the running coroutine's stack_base is NIL: the record at %p (a start-up of the "
+        "program's own sets it before KRT_SetCurrent)",
+        static_cast<const void *>(co));
   KRT_rtsSource = &sysSourceRec;
   KRT_assertSrc = &assertSourceRec;
   sysSourceRec.number = 0;
@@ -158,6 +236,7 @@ void KRT_init_exceptions(void) {
 
 void KRT_XInitHandler(KRT_XHandler *frame) {
   KRT_Coroutine *co = krt::running();
+  if (krt::checked::on) check_link(co, frame, CALLER_STACK());
   frame->next = co->handler_head;
   frame->state = KRT_XARMED;
   frame->source = nullptr;
@@ -179,6 +258,10 @@ void KRT_XON(void) { innermost()->state = KRT_XONSTATE; }
 
 void KRT_XRETRY(void) {
   KRT_XHandler *frame = innermost();
+  if (krt::checked::on) {
+    check_live(krt::current, frame, CALLER_STACK(), "KRT_XRETRY");
+    check_filled(krt::current, frame, "KRT_XRETRY");
+  }
   frame->state = KRT_XARMED;
   KRT_HIS_RESTORE(frame->saved_depth);
   frame->source = nullptr;
@@ -189,13 +272,14 @@ void KRT_XREMOVE(void) {
   KRT_Coroutine *co = krt::running();
   KRT_XHandler *frame = co->handler_head;
   if (frame == nullptr) KRT_TRAP_F(KRT_TRAP_internal);
+  if (krt::checked::on) check_unlink(co, frame, CALLER_STACK());
   co->handler_head = frame->next;
-  if (frame->state == KRT_XONSTATE) doRaise(frame->source);
+  if (frame->state == KRT_XONSTATE) doRaise(frame->source, CALLER_STACK());
 }
 
 void KRT_doRaise(KRT_XSource *source) {
   record_history(RETURN_SLOT(), 0);
-  doRaise(source);
+  doRaise(source, CALLER_STACK());
 }
 
 // The sources are made by KRT_init_exceptions, part of every start-up.
@@ -205,21 +289,21 @@ static KRT_XSource *made_source(KRT_XSource *source) {
   return source;
 }
 
-static KRT_NORETURN void raise_trap(int32_t number) {
+static KRT_NORETURN void raise_trap(int32_t number, const void *stack) {
   KRT_XSource *source = made_source(KRT_rtsSource);
   trap_message(source, number);
   source->number = number;
-  doRaise(source);
+  doRaise(source, stack);
 }
 
 void KRT_TRAP_F(int32_t number) {
   record_history(RETURN_SLOT(), 0);
-  raise_trap(number);
+  raise_trap(number, CALLER_STACK());
 }
 
 void KRT_TRAP_G(int32_t number) {
   record_history(RETURN_SLOT(), 1);
-  raise_trap(number);
+  raise_trap(number, CALLER_STACK());
 }
 
 void KRT_ASSERT_F(int32_t code) {
@@ -231,7 +315,7 @@ void KRT_ASSERT_F(int32_t code) {
   append(source->message, &pos, KRT_MESSAGE_SIZE - 1, ")");
   source->message[pos] = '\0';
   source->number = code;
-  doRaise(source);
+  doRaise(source, CALLER_STACK());
 }
 
 void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line) {
@@ -246,7 +330,7 @@ void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line) {
   if (file != nullptr) append(source->message, &pos, limit, file);
   source->message[pos] = '\0';
   source->number = code;
-  doRaise(source);
+  doRaise(source, CALLER_STACK());
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // profile of procedures compiled with profiling.
 #include <stdio.h>
 
+#include "xrChecked.h"
 #include "xrThreads.h"
 
 extern "C" {
@@ -26,6 +27,10 @@ static inline bool has_entry(int d) { return d >= 0 && d < KRT_HISTORY_SIZE; }
 static inline bool has_caller(int d) { return d >= 1 && d <= KRT_HISTORY_SIZE; }
 static inline bool keeps_line(int d) { return d >= 1 && d <= KRT_HISTORY_SIZE - 2; }
 
+// Set once a depth has stopped at DEEPEST: from then on a depth may be short
+// of the activations entered, and the checked mode no longer compares it.
+static bool depth_lost = false;
+
 // The line where the caller of the innermost activation stands now.
 static inline void save_caller_line(KRT_Coroutine *co, int d) {
   co->history[d - 1].line = int16_t(KRT_hline);
@@ -48,6 +53,16 @@ static inline void enter(KRT_Coroutine *co, const char *name, int32_t line,
     KRT_hline = line;
   }
   if (d < DEEPEST) co->history_depth = int16_t(d + 1);
+  else depth_lost = true;
+}
+
+// Checked mode: an exit hook with no activation in the history. The entry
+// at depth 0 is still the last procedure that left.
+static __attribute__((noinline)) void exit_hook_too_many(const KRT_Coroutine *co) {
+  krt::checked::fail(
+      "history depth that goes below its start: KRT_PROC_OUT_F with no procedure in the "
+      "history (an exit hook too many; the last procedure left: %s)",
+      krt::history_name(co, 0));
 }
 
 void KRT_PROC_INP_F(const char *name, int32_t line) {
@@ -67,6 +82,7 @@ void KRT_PROC_PRF_F(const char *name, int32_t line, KRT_ProfileRec *record) {
 void KRT_PROC_OUT_F(void) {
   KRT_Coroutine *co = krt::running();
   if (co->history_depth <= 0) {
+    if (krt::checked::on && !depth_lost) exit_hook_too_many(co);
     co->history_depth = 0;
     return;
   }
@@ -153,6 +169,29 @@ void KRT_show_profile(void) {
     printf("%-32.32s %10ld %6.2f %6.2f\n", r->name, long(r->calls), double(self), double(all));
   }
 }
+
+}  // extern "C"
+
+// A raise that finds the depth below the frame's lost activations to exit
+// hooks too many; KRT_XREMOVE that finds it above met a procedure that left
+// without its exit hook: its entry is still the innermost.
+void krt::check_frame_depth(const KRT_Coroutine *co, const KRT_XHandler *frame, bool removing) {
+  const int d = co->history_depth, saved = frame->saved_depth;
+  const char *user = removing ? "KRT_XREMOVE of" : "a raise to";
+  if (depth_lost) return;
+  if (d < saved)
+    krt::checked::fail(
+        "history depth that goes below its start: depth %d at %s the handler frame at %p, "
+        "linked at depth %d (an exit hook too many; the last procedure left: %s)",
+        d, user, static_cast<const void *>(frame), saved, krt::history_name(co, d));
+  if (d > saved && removing)
+    krt::checked::fail(
+        "a procedure left without KRT_PROC_OUT_F: depth %d at KRT_XREMOVE of the handler frame "
+        "at %p, linked at depth %d (the innermost procedure: %s)",
+        d, static_cast<const void *>(frame), saved, krt::history_name(co, d - 1));
+}
+
+extern "C" {
 
 // The explicit history above already knows where a raise happened.
 void KRT_scanStackHistory(void *, void *, KRT_BOOLEAN) {}

@@ -14,7 +14,8 @@ static std::string program_dir() {
   return path.substr(0, path.rfind('/'));
 }
 
-ChildResult run_program(const std::string &name, const std::vector<std::string> &args) {
+ChildResult run_program(const std::string &name, const std::vector<std::string> &args,
+                        unsigned timeout_seconds) {
   ChildResult result;
   std::string path = name;
   if (name.find('/') == std::string::npos) {
@@ -34,6 +35,7 @@ ChildResult run_program(const std::string &name, const std::vector<std::string> 
     argv.push_back(const_cast<char *>(path.c_str()));
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    if (timeout_seconds != 0) alarm(timeout_seconds);  // the alarm outlives execv
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -10,5 +10,9 @@ struct ChildResult {
   int status = -1;  // exit status, or 128 + signal number
 };
 
-// Runs the program `name` from the test's program folder with `args`.
-ChildResult run_program(const std::string &name, const std::vector<std::string> &args = {});
+// Runs the program `name` from the test's program folder with `args`. With
+// `timeout_seconds`, a program that has not ended by then is ended by
+// SIGALRM (status 128 + 14): a test of a program that might hang names the
+// hang instead of waiting for ever.
+ChildResult run_program(const std::string &name, const std::vector<std::string> &args = {},
+                        unsigned timeout_seconds = 0);

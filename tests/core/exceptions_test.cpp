@@ -2,6 +2,8 @@
 // exception that nothing catches.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -229,6 +231,96 @@ TEST(MissingStartup, EveryServiceSaysWhatIsMissing) {
     const ChildResult r = run_program("no_startup", c.args);
     EXPECT_EQ(r.out, c.out) << c.args[0];
     EXPECT_EQ(r.status, KRT_ABORT_STATUS) << c.args[0];
+  }
+}
+
+// ---- The checked mode: handler frames and history hooks used wrongly ----
+
+// Runs a program with KRT_CHECK=1 in its environment (this test program
+// read its own setting before main: it stays as it was).
+ChildResult run_checked(const std::string &name, const std::vector<std::string> &args) {
+  setenv("KRT_CHECK", "1", 1);
+  // Several mistakes hang or loop in a program that goes on past them: a
+  // check that misses must be named, not waited for.
+  const ChildResult r = run_program(name, args, 300);
+  unsetenv("KRT_CHECK");
+  return r;
+}
+
+// The address of the frame that frame_mistakes printed first ("frame 0x...").
+std::string frame_of(const std::string &out) {
+  const std::string head = "frame ";
+  if (out.compare(0, head.size(), head) != 0) return "(no frame printed)";
+  return out.substr(head.size(), out.find('\n') - head.size());
+}
+
+TEST(CheckedMode, FrameAndHistoryMistakesEndWithOneLine) {
+  struct Case {
+    const char *mistake;
+    const char *line;  // %F: the frame's address
+  };
+  const Case cases[] = {
+      {"left_off",
+       "a handler frame that lies below the running stack when it is used: the frame at %F, met "
+       "by KRT_XREMOVE in Main (its procedure returned without KRT_XREMOVE)"},
+      {"left_armed",
+       "a handler frame that lies below the running stack when it is used: the frame at %F, met "
+       "by a raise in Main (its procedure returned without KRT_XREMOVE)"},
+      {"link_after",
+       "a handler frame that lies below the running stack when it is used: the frame at %F, met "
+       "by KRT_XInitHandler in Main (its procedure returned without KRT_XREMOVE)"},
+      {"linked_again",
+       "a handler frame linked again while it is still linked: the frame at %F, in Main (its "
+       "procedure returned without KRT_XREMOVE)"},
+      {"no_setjmp",
+       "a raise to a handler frame whose jump buffer was never filled: the frame at %F, in Main "
+       "(_setjmp must follow KRT_XInitHandler at once)"},
+      {"no_setjmp_retry",
+       "KRT_XRETRY to a handler frame whose jump buffer was never filled: the frame at %F, in "
+       "Main (_setjmp must follow KRT_XInitHandler at once)"},
+      {"extra_exit",
+       "history depth that goes below its start: KRT_PROC_OUT_F with no procedure in the history "
+       "(an exit hook too many; the last procedure left: Main)"},
+      {"extra_exit_raise",
+       "history depth that goes below its start: depth 0 at a raise to the handler frame at %F, "
+       "linked at depth 1 (an exit hook too many; the last procedure left: Main)"},
+      {"missing_exit",
+       "a procedure left without KRT_PROC_OUT_F: depth 2 at KRT_XREMOVE of the handler frame at "
+       "%F, linked at depth 1 (the innermost procedure: P)"},
+  };
+  for (const Case &c : cases) {
+    const ChildResult r = run_checked("frame_mistakes", {c.mistake});
+    ASSERT_NE(r.status, 128 + SIGALRM) << c.mistake << ": hung, ended after 300 s";
+    std::string line = c.line, printed;
+    const size_t at = line.find("%F");
+    if (at != std::string::npos) {
+      printed = "frame " + frame_of(r.out) + "\n";
+      line.replace(at, 2, frame_of(r.out));
+    }
+    EXPECT_EQ(r.out, printed + "\n#RTS: " + line + "\n") << c.mistake;
+    EXPECT_EQ(r.status, KRT_ABORT_STATUS) << c.mistake;
+  }
+}
+
+// The output without the frame address that frame_mistakes prints first:
+// the environment's size moves the stack.
+std::string without_frame(const std::string &out) {
+  return out.compare(0, 6, "frame ") == 0 ? out.substr(out.find('\n') + 1) : out;
+}
+
+// Correct programs print the same and end the same in both modes.
+TEST(CheckedMode, CorrectProgramsRunAsWithout) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"frame_mistakes", "correct"}, {"unhandled", "index"},   {"unhandled", "xon"},
+      {"unhandled", "deep"},         {"unhandled", "assert"},  {"exits", "raise"},
+      {"exits", "halt"},             {"coroutines", "cross"},  {"coroutines", "return"},
+  };
+  for (const auto &run : runs) {
+    const std::vector<std::string> args(run.begin() + 1, run.end());
+    const ChildResult plain = run_program(run[0], args, 300);
+    const ChildResult checked = run_checked(run[0], args);
+    EXPECT_EQ(without_frame(checked.out), without_frame(plain.out)) << run[0] << " " << run[1];
+    EXPECT_EQ(checked.status, plain.status) << run[0] << " " << run[1];
   }
 }
 

@@ -20,6 +20,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${krt_doc_pages})
 set(krt_docs_check ${CMAKE_CURRENT_LIST_DIR}/check.cmake)
 
 set(krt_doc_problems "")
+set(krt_docs_checked_examples own_startup protected history coroutines program_end)
 set(krt_doc_examples "")
 foreach(page ${krt_doc_pages})
   get_filename_component(page_name ${page} NAME)
@@ -103,6 +104,17 @@ foreach(name ${krt_doc_examples})
             "-DEMULATOR=${KRT_EMULATOR}" -P ${krt_docs_check}
     WORKING_DIRECTORY ${dir})
   set_tests_properties(docs.example.${name} PROPERTIES TIMEOUT ${KRT_TEST_TIMEOUT})
+  # A correct program prints the same in the checked mode: the examples of
+  # start-up, protected blocks, history, coroutines and program end run there too.
+  if(name IN_LIST krt_docs_checked_examples)
+    add_test(NAME docs.checked.${name}
+      COMMAND ${CMAKE_COMMAND} -DMODE=example -DPROGRAM=$<TARGET_FILE:docs_${name}>
+              -DEXPECTED=${dir}/expected.txt -DSTATUS=${krt_doc_${name}_status}
+              "-DEMULATOR=${KRT_EMULATOR}" -P ${krt_docs_check}
+      WORKING_DIRECTORY ${dir})
+    set_tests_properties(docs.checked.${name} PROPERTIES TIMEOUT ${KRT_TEST_TIMEOUT}
+      ENVIRONMENT KRT_CHECK=1)
+  endif()
 endforeach()
 file(WRITE ${krt_docs_out}/problems.txt "${krt_doc_problems}")
 add_test(NAME docs.examples_well_formed

@@ -31,8 +31,24 @@ TEST(ProgramStart, OwnMainRecordBecomesARingOfOne) {
             "back\n");
 }
 
-TEST(ProgramStart, NoCurrentRecordEndsInATrapNotACrash) {
+// A record without stack_base would fault at the first scan of its stack;
+// the start-up's last step names it, in every mode.
+TEST(ProgramStart, OwnMainRecordWithoutStackBaseIsNamed) {
+  const ChildResult r = run_program("own_startup", {"nobase"});
+  const std::string head = "record ";
+  ASSERT_EQ(r.out.compare(0, head.size(), head), 0) << r.out;
+  const std::string record = r.out.substr(head.size(), r.out.find('\n') - head.size());
+  EXPECT_EQ(r.out, head + record +
+                       "\n\n#RTS: the running coroutine's stack_base is NIL: the record at " +
+                       record +
+                       " (a start-up of the program's own sets it before KRT_SetCurrent)\n");
+  EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+}
+
+TEST(ProgramStart, NoCurrentRecordNamesTheMissingStartUpStep) {
   const ChildResult r = run_program("own_startup", {"none"});
   EXPECT_EQ(r.status, KRT_ABORT_STATUS);
-  EXPECT_EQ(r.out.rfind("\n#RTS: unhandled exception #13", 0), 0u) << r.out;
+  EXPECT_EQ(r.out,
+            "\n#RTS: the program's start-up has not run: no running coroutine (KRT_Startup, or "
+            "KRT_InitThreads and KRT_SetCurrent)\n");
 }

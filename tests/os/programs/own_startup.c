@@ -4,7 +4,9 @@
  * coroutine. Then objects held only by a local variable must survive
  * collections that scan the main stack, and a coroutine of the program's
  * own must run. With the argument "none", no record is made current: a
- * coroutine then cannot be made, and that ends in trap 13, not a crash. */
+ * coroutine then cannot be made, and the report names the missing step.
+ * With "nobase", the record made current has no stack_base, which the
+ * collection's scan of the main stack would need. */
 #include <stdio.h>
 #include <string.h>
 
@@ -37,7 +39,12 @@ int main(int argc, char **argv) {
     return 0;
   }
   memset(&main_record, 0, sizeof main_record);
-  main_record.stack_base = __libc_stack_end;
+  if (argc > 1 && strcmp(argv[1], "nobase") == 0) {
+    printf("record %p\n", (void *)&main_record);
+    fflush(stdout);
+  } else {
+    main_record.stack_base = __libc_stack_end;
+  }
   KRT_SetCurrent(&main_record);
   KRT_init_exceptions();
   KRT_TD td = {16, "Own.Rec", &Own_desc, NULL, 0, 0, {&Own_td}, NULL, no_offsets, NULL, NULL, NULL,
