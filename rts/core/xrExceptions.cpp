@@ -128,8 +128,7 @@ static KRT_NORETURN void report_unhandled(KRT_Coroutine *co, KRT_XSource *source
 #define CALLER_STACK() (RETURN_SLOT() + 4)
 
 // ---- The checked mode's checks of handler frames (xrChecked.h) ----
-// Off, the entries that link and unlink frames reach them through one test
-// of the flag, a raise through another.
+// Off, the entries that link, unlink and raise pay one test of the flag.
 
 // _setjmp clears the saved-mask flag of the buffer it fills. The checked
 // mode puts this there when it links a frame, so that a raise can tell a
@@ -180,8 +179,11 @@ static __attribute__((noinline)) void check_unlink(const KRT_Coroutine *co,
   krt::check_frame_depth(co, frame, true);
 }
 
-// Every frame that the raise passes over, and the one it jumps to.
-static __attribute__((noinline)) void check_raise(const KRT_Coroutine *co, const void *stack) {
+// Every frame that the raise passes over, and the one it jumps to. `stack`
+// is the lowest address of the raising entry's caller; each raising entry
+// asks first, so that off, a raise pays one test of the flag.
+static __attribute__((noinline)) void check_raise(const void *stack) {
+  const KRT_Coroutine *co = krt::running();
   const KRT_XHandler *frame = co->handler_head;
   while (frame != nullptr) {
     check_live(co, frame, stack, "a raise");
@@ -194,13 +196,12 @@ static __attribute__((noinline)) void check_raise(const KRT_Coroutine *co, const
 }
 
 // Unwinds to the innermost armed frame of the running coroutine, unlinking
-// every frame passed over; with none, reports and ends the program. `stack`
-// is the lowest address of the raising entry's caller. A raise before the
-// start-up made a coroutine current names the start-up, which a program
-// whose own start-up forgot KRT_SetCurrent meets at its first trap.
-static KRT_NORETURN void doRaise(KRT_XSource *source, const void *stack) {
+// every frame passed over; with none, reports and ends the program. A
+// raise before the start-up made a coroutine current names the start-up,
+// which a program whose own start-up forgot KRT_SetCurrent meets at its
+// first trap.
+static KRT_NORETURN void doRaise(KRT_XSource *source) {
   KRT_Coroutine *co = krt::running();
-  if (krt::checked::on) check_raise(co, stack);
   KRT_XHandler *frame = co->handler_head;
   while (frame != nullptr && frame->state != KRT_XARMED) frame = frame->next;
   co->handler_head = frame;
@@ -234,14 +235,37 @@ void KRT_init_exceptions(void) {
   assertSourceRec.message[0] = '\0';
 }
 
-void KRT_XInitHandler(KRT_XHandler *frame) {
-  KRT_Coroutine *co = krt::running();
-  if (krt::checked::on) check_link(co, frame, CALLER_STACK());
+static inline void link_frame(KRT_Coroutine *co, KRT_XHandler *frame) {
   frame->next = co->handler_head;
   frame->state = KRT_XARMED;
   frame->source = nullptr;
   KRT_HIS_SAVE(&frame->saved_depth);
   co->handler_head = frame;
+}
+
+// The checked mode's KRT_XInitHandler and KRT_XREMOVE, reached from the
+// entries by a jump, so that off they keep their frames as they were.
+static __attribute__((noinline)) void checked_link(KRT_XHandler *frame, const void *stack) {
+  KRT_Coroutine *co = krt::running();
+  check_link(co, frame, stack);
+  link_frame(co, frame);
+}
+
+static __attribute__((noinline)) void checked_remove(const void *stack) {
+  KRT_Coroutine *co = krt::running();
+  KRT_XHandler *frame = co->handler_head;
+  if (frame == nullptr) KRT_TRAP_F(KRT_TRAP_internal);
+  check_unlink(co, frame, stack);
+  co->handler_head = frame->next;
+  if (frame->state == KRT_XONSTATE) {
+    check_raise(stack);
+    doRaise(frame->source);
+  }
+}
+
+void KRT_XInitHandler(KRT_XHandler *frame) {
+  if (krt::checked::on) return checked_link(frame, CALLER_STACK());
+  link_frame(krt::running(), frame);
 }
 
 // Generated code calls these only inside a protected block; without a frame
@@ -269,17 +293,18 @@ void KRT_XRETRY(void) {
 }
 
 void KRT_XREMOVE(void) {
+  if (krt::checked::on) return checked_remove(CALLER_STACK());
   KRT_Coroutine *co = krt::running();
   KRT_XHandler *frame = co->handler_head;
   if (frame == nullptr) KRT_TRAP_F(KRT_TRAP_internal);
-  if (krt::checked::on) check_unlink(co, frame, CALLER_STACK());
   co->handler_head = frame->next;
-  if (frame->state == KRT_XONSTATE) doRaise(frame->source, CALLER_STACK());
+  if (frame->state == KRT_XONSTATE) doRaise(frame->source);
 }
 
 void KRT_doRaise(KRT_XSource *source) {
+  if (krt::checked::on) check_raise(CALLER_STACK());
   record_history(RETURN_SLOT(), 0);
-  doRaise(source, CALLER_STACK());
+  doRaise(source);
 }
 
 // The sources are made by KRT_init_exceptions, part of every start-up.
@@ -289,24 +314,27 @@ static KRT_XSource *made_source(KRT_XSource *source) {
   return source;
 }
 
-static KRT_NORETURN void raise_trap(int32_t number, const void *stack) {
+static KRT_NORETURN void raise_trap(int32_t number) {
   KRT_XSource *source = made_source(KRT_rtsSource);
   trap_message(source, number);
   source->number = number;
-  doRaise(source, stack);
+  doRaise(source);
 }
 
 void KRT_TRAP_F(int32_t number) {
+  if (krt::checked::on) check_raise(CALLER_STACK());
   record_history(RETURN_SLOT(), 0);
-  raise_trap(number, CALLER_STACK());
+  raise_trap(number);
 }
 
 void KRT_TRAP_G(int32_t number) {
+  if (krt::checked::on) check_raise(CALLER_STACK());
   record_history(RETURN_SLOT(), 1);
-  raise_trap(number, CALLER_STACK());
+  raise_trap(number);
 }
 
 void KRT_ASSERT_F(int32_t code) {
+  if (krt::checked::on) check_raise(CALLER_STACK());
   record_history(RETURN_SLOT(), 0);
   KRT_XSource *source = made_source(KRT_assertSrc);
   uint32_t pos = 0;
@@ -315,10 +343,11 @@ void KRT_ASSERT_F(int32_t code) {
   append(source->message, &pos, KRT_MESSAGE_SIZE - 1, ")");
   source->message[pos] = '\0';
   source->number = code;
-  doRaise(source, CALLER_STACK());
+  doRaise(source);
 }
 
 void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line) {
+  if (krt::checked::on) check_raise(CALLER_STACK());
   KRT_XSource *source = made_source(KRT_assertSrc);
   const uint32_t limit = KRT_MESSAGE_SIZE - 1;
   uint32_t pos = 0;
@@ -330,7 +359,7 @@ void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line) {
   if (file != nullptr) append(source->message, &pos, limit, file);
   source->message[pos] = '\0';
   source->number = code;
-  doRaise(source, CALLER_STACK());
+  doRaise(source);
 }
 
 }  // extern "C"
