@@ -7,6 +7,7 @@
 // with the mode on, works in fixed buffers and allocates nothing.
 #include <dlfcn.h>
 #include <link.h>
+#include <stddef.h>
 #include <stdio.h>
 
 #include <initializer_list>
@@ -71,14 +72,22 @@ xrMM_Block *indexed_block(uintptr_t a) {
   return a >= start && a < start + b->bytes ? b : nullptr;
 }
 
+// The word at a, which may lie in a red zone of the sanitizer's: read on
+// purpose.
+__attribute__((no_sanitize_address)) uint32_t word_at(uintptr_t a) { return *reinterpret_cast<const uint32_t *>(a); }
+
 // The block a header at h names, asked of the system first: h may be any
 // address.
 xrMM_Block *block_named_by(const KRT_ObjHeader *h) {
   if (!checked::readable(h, sizeof *h)) return nullptr;
-  xrMM_Block *b = is_large(h) ? xrMM_getLargeObjBlock(h) : block_of(h);
-  if (b > reinterpret_cast<const void *>(h) || !checked::readable(b, sizeof *b) || b->magic != xrMM_BLOCK_MAGIC)
+  const uint32_t info = word_at(reinterpret_cast<uintptr_t>(&h->info));
+  const uintptr_t b = (info & OFFSET) == 0 ? reinterpret_cast<uintptr_t>(xrMM_getLargeObjBlock(h))
+                                           : reinterpret_cast<uintptr_t>(h) - (info >> OFFSET_SHIFT) * GRAIN;
+  const uintptr_t magic = b + offsetof(xrMM_Block, magic);
+  if (b > reinterpret_cast<uintptr_t>(h) || !checked::readable(reinterpret_cast<void *>(b), sizeof(xrMM_Block)) ||
+      word_at(magic) != xrMM_BLOCK_MAGIC)
     return nullptr;
-  return b;
+  return reinterpret_cast<xrMM_Block *>(b);
 }
 
 // Every block of the heap, one at a time: for the rare questions outside a
@@ -176,13 +185,10 @@ void check_root_record(uint8_t *base, const uint32_t *script, const KRT_ModuleDe
 // An object the sweep frees: neither reached nor kept.
 bool dying(const KRT_ObjHeader *h) { return (h->info & LIVE) == 0; }
 
-// The word at a, which may lie in a global's red zone: read on purpose.
-__attribute__((no_sanitize_address)) void *word_at(uintptr_t a) { return *reinterpret_cast<void *const *>(a); }
-
 // The object that the word at a points at if the sweep is about to free it.
 KRT_ObjHeader *dying_target(uintptr_t a) {
-  void *p = word_at(a);
-  const uintptr_t w = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t w = word_at(a);
+  void *p = reinterpret_cast<void *>(w);
   if (index_valid && (w < heap_lo || w >= heap_hi)) return nullptr;
   KRT_ObjHeader *h = object_at(p, true);
   return h != nullptr && dying(h) ? h : nullptr;

@@ -59,22 +59,22 @@ __attribute__((always_inline)) inline void append(void **slot, const KRT_TD *nul
 
 bool can_prefetch() { return (krt::cpu_features() & bit_SSE) != 0; }
 
-// What one closure works with, in its own frame rather than in statics, so
-// that the loop reaches it without the global offset table. Pointers found
-// while scanning wait in a short ring, their headers prefetched, and are
-// appended a few pointers later: the header is then usually in the cache
-// when append reads it. The prefetch instruction came with SSE; processors
-// without it append at once.
-//
-// The checked mode's marker (CHECKED) also knows the object being scanned,
-// and asks of each pointer it finds whether it is NIL or an object before
-// marking follows it; the others carry nothing of that.
+// The checked mode's marker also knows the object being scanned, to name
+// it when a pointer found there is neither NIL nor an object; the others
+// carry nothing of that.
 struct Unchecked {};
 struct Owner {
   const KRT_ObjHeader *owner = nullptr;
   const KRT_TD *owner_td = nullptr;
 };
 
+// What one closure works with, in its own frame rather than in statics, so
+// that the loop reaches it without the global offset table. Pointers found
+// while scanning wait in a short ring, their headers prefetched, and are
+// appended a few pointers later: the header is then usually in the cache
+// when append reads it. The prefetch instruction came with SSE; processors
+// without it append at once. The checked mode's (CHECKED) asks of each
+// pointer whether it is NIL or an object before marking follows it.
 template <bool PREFETCH, bool CHECKED = false>
 struct Marker : std::conditional_t<CHECKED, Owner, Unchecked> {
   static constexpr uint32_t AHEAD = 8;

@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/child.h"
 
@@ -63,6 +64,7 @@ const Mistake MISTAKES[] = {
     {"finaliser-outside", "#RTS: finaliser registered for %A, which is not a heap object"},
     {"finaliser-twice", "#RTS: finaliser %B registered twice for the Node object at %A"},
     {"guard-outside", "#RTS: type guard for Node on %A, which is not a heap object"},
+    {"exact-guard-outside", "#RTS: type guard for Node on %A, which is not a heap object"},
     {"workspace-in-object",
      "#RTS: coroutine workspace at %A (16384 bytes) lies in the untyped object at %B, which the "
      "collector may free or move"},
@@ -107,5 +109,38 @@ TEST(CheckedHeap, CorrectProgramRunsAsWithout) {
   EXPECT_EQ(checked.out, plain.out);
   EXPECT_EQ(checked.status, plain.status);
 }
+
+// Correct programs of the collector's other tests print the same in the
+// checked mode.
+struct Invocation {
+  const char *program;
+  std::vector<std::string> args;
+};
+
+class CheckedCorrect : public ::testing::TestWithParam<Invocation> {};
+
+TEST_P(CheckedCorrect, PrintsTheSame) {
+  const Invocation &run = GetParam();
+  ChildResult plain, checked;
+  {
+    CheckedMode off(false);
+    plain = run_program(run.program, run.args);
+  }
+  {
+    CheckedMode on(true);
+    checked = run_program(run.program, run.args);
+  }
+  EXPECT_EQ(checked.out, plain.out) << run.program;
+  EXPECT_EQ(checked.status, plain.status) << run.program;
+}
+
+void PrintTo(const Invocation &run, std::ostream *os) {
+  *os << run.program;
+  for (const std::string &a : run.args) *os << ' ' << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CheckedCorrect,
+                         ::testing::Values(Invocation{"collector", {"trace"}}, Invocation{"collector", {"limit"}},
+                                           Invocation{"gctrace", {"counters"}}, Invocation{"budget", {"trees", "8", "4"}}));
 
 }  // namespace

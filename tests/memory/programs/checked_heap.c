@@ -109,6 +109,10 @@ int main(int argc, char **argv) {
     Node local = {NULL, 1};
     show(&local, NULL);
     KRT_GUARDP_F(&local, &Node_td);
+  } else if (strcmp(mode, "exact-guard-outside") == 0) {
+    Node local = {NULL, 1};
+    show(&local, NULL);
+    KRT_GUARDPE_F(&local, &Node_td);
   } else if (strcmp(mode, "workspace-in-object") == 0) {
     void *space;
     KRT_NEW(krt_td_null, &space, 16384, 0);
