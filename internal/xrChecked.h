@@ -7,6 +7,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "krt_types.h"
 
@@ -31,5 +32,15 @@ bool writable(void *p);
 // How a message names a type: its name when the descriptor is readable and
 // valid, else its address. `out` holds at least 96 characters.
 const char *type_name(const KRT_TD *td, char *out);
+
+// The end of the workspace (stack and record) of a coroutine of the ring
+// that COROUTINES_NEWCOROUTINE made and that holds p; 0 when none holds p
+// (support/COROUTINES.cpp). A stack's old frames may hold anything, and its
+// guard page cannot be read.
+uintptr_t workspace_end(const void *p);
+
+// Ends the program when a new coroutine's workspace lies in an object the
+// collector may free or move (rts/memory/xrO2MM_check.cpp).
+void check_workspace(const void *workspace, uint32_t size);
 
 }  // namespace krt::checked

@@ -43,6 +43,20 @@ uint32_t countingClosure();
 FinalNode *MarkDestructors();
 void Sweep(xrMM_Block *lists, bool in_b_list, bool defrag);
 
+// ---- The checked mode's questions (xrO2MM_check.cpp), asked only with it on ----
+// Before marking: every global a module's script names is NIL or an object.
+void check_roots();
+// While marking: the pointer in slot, in the object `owner` of type td,
+// is NIL or an object.
+void check_marked(void *const *slot, const KRT_ObjHeader *owner, const KRT_TD *td);
+// Before sweeping: no word of the program's writable data, nor of a live
+// object without a descriptor, points at an object the sweep would free.
+void check_before_sweep();
+// At registration: obj is a heap object, and not registered with proc yet.
+void check_finaliser(void *obj, void (*proc)(void *));
+// In a pointer guard: p is a heap object.
+void check_guarded(void *p, const KRT_TD *T);
+
 // ---- Conservative scan of the other coroutines' stacks and registers ----
 void MarkStack();
 

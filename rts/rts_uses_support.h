@@ -47,6 +47,7 @@
   X(xrMM_getLastBlockAdr1) X(xrMM_ini_type_desc) X(xrMM_setObjOfsLen) \
   X(krt::xrMM::budget) X(krt::xrMM::cause) X(krt::xrMM::f_blocks) X(krt::xrMM::objects) \
   X(krt::xrMM::td_null) X(krt::xrMM::usedlheap) X(krt::xrMM::usedmem) \
-  X(krt::guard_stacks)
+  X(krt::guard_stacks) \
+  X(krt::checked::workspace_end)
 
 #endif

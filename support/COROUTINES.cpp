@@ -11,6 +11,7 @@
 #include "krtSupport.h"
 #include "krt_iso.h"
 #include "krt_rts.h"
+#include "xrChecked.h"
 #include "xrThreads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -106,6 +107,25 @@ void coroutine_entry() {
 
 }  // namespace
 
+// A stack guarded by a protected page has the page just below its bottom,
+// one guarded by a check word the word (krtGuards.cpp).
+uintptr_t krt::checked::workspace_end(const void *p) {
+  constexpr uintptr_t PAGE = 4096;
+  KRT_Coroutine *running = KRT_GetCurrent();
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  for (KRT_Coroutine *co = running; co != nullptr;) {
+    if (co->impl[IMPL_INITIAL_SP] != nullptr) {
+      const uintptr_t bottom = reinterpret_cast<uintptr_t>(co->impl[IMPL_STACK_BOTTOM]);
+      const uintptr_t low = bottom - (co->impl[IMPL_STACK_CHECK] == nullptr ? PAGE : 16);
+      const uintptr_t end = reinterpret_cast<uintptr_t>(co) + sizeof *co;
+      if (a >= low && a < end) return end;
+    }
+    co = co->next;
+    if (co == running) break;
+  }
+  return 0;
+}
+
 extern "C" {
 
 void COROUTINES_BEGIN(void) {}
@@ -123,6 +143,7 @@ void COROUTINES_NEWCOROUTINE(KRT_PROC body, void *workspace, uint32_t size,
     KRT_TRAP_F(KRT_TRAP_coException);
   KRT_Coroutine *running = KRT_GetCurrent();  // no ring without one
   if (running == nullptr || uses(running, start, end)) KRT_TRAP_F(KRT_TRAP_coException);
+  if (krt::checked::on) krt::checked::check_workspace(workspace, size);
   unlink_from_ring(running, start, end);
   krt::release_guards(start, end);
   KRT_Coroutine *co = reinterpret_cast<KRT_Coroutine *>(record);

@@ -16,6 +16,7 @@
   X(xDevData_BEGIN) X(xDevData_CurrentPos) X(xDevData_GetDID) X(xDevData_Length) \
   X(xDevData_SetPos) \
   X(xrDTree_del) X(xrDTree_find) X(xrDTree_init) X(xrDTree_ins) \
-  X(krt::xrMM::alloc_run) X(krt::xrMM::cut_from) X(krt::xrMM::take_slot)
+  X(krt::xrMM::alloc_run) X(krt::xrMM::cut_from) X(krt::xrMM::take_slot) \
+  X(krt::checked::on) X(krt::checked::check_workspace)
 
 #endif

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "krt_rts.h"
@@ -38,7 +39,12 @@ namespace {
 
 // A pipe the questions pass bytes through: the system answers EFAULT for a
 // buffer that cannot be read (write) or written (read) instead of faulting.
+// The calls go to the system directly: a sanitizer's own write and read
+// would look at the buffer first, and report a red zone as an error.
 int probe[2] = {-1, -1};
+
+ssize_t sys_write(int fd, const void *p, size_t n) { return syscall(SYS_write, fd, p, n); }
+ssize_t sys_read(int fd, void *p, size_t n) { return syscall(SYS_read, fd, p, n); }
 
 bool probe_ready() {
   return probe[0] >= 0 || pipe2(probe, O_CLOEXEC | O_NONBLOCK) == 0;
@@ -60,7 +66,7 @@ bool krt::checked::readable(const void *p, size_t n) {
   if (!probe_ready()) return true;  // no pipe: the question cannot be asked
   while (n > 0) {
     const size_t part = n < 256 ? n : 256;
-    const ssize_t put = write(probe[1], p, part);
+    const ssize_t put = sys_write(probe[1], p, part);
     if (put < 0) return errno != EFAULT;
     drain(size_t(put));
     p = static_cast<const char *>(p) + put;
@@ -71,9 +77,9 @@ bool krt::checked::readable(const void *p, size_t n) {
 
 bool krt::checked::writable(void *p) {
   if (!probe_ready()) return true;
-  if (write(probe[1], p, 1) != 1) return false;
+  if (sys_write(probe[1], p, 1) != 1) return false;
   // The byte goes back where it came from; where it cannot, it is drained.
-  if (read(probe[0], p, 1) == 1) return true;
+  if (sys_read(probe[0], p, 1) == 1) return true;
   drain(1);
   return false;
 }

@@ -1,6 +1,7 @@
 // The Oberon-2 object heap, allocation side: objects with their two-word
 // header, open arrays with their descriptor records, giving objects up,
 // finalisers and their run at program end, module registration.
+#include "xrChecked.h"
 #include "xrO2MM.h"
 #include "xrMMInline.h"
 
@@ -94,6 +95,7 @@ void KRT_DISPOSE(void **p) {
 void KRT_DESTRUCTOR(void *obj, void (*proc)(void *)) {
   if (obj == nullptr) KRT_ASSERT_F(KRT_ASSERT_FINALISE_NIL);
   if (proc == nullptr) KRT_ASSERT_F(KRT_ASSERT_FINALISE_NIL_PROC);
+  if (checked::on) check_finaliser(obj, proc);
   KRT_ObjHeader *h = header_of(obj);
   if (h->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE)) KRT_ASSERT_F(KRT_ASSERT_FINALISE_KEPT);
   if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_FINALISE_DESCRIPTOR);

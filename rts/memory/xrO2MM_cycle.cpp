@@ -2,6 +2,7 @@
 // the modules whose global pointers are the collector's roots.
 #include "i386/krtI386.h"
 #include "krt_iso.h"
+#include "xrChecked.h"
 #include "xrMM.h"
 #include "xrO2MM.h"
 #include "xrScript.h"
@@ -76,11 +77,13 @@ void MarkModules() {
 template <class Trace> void do0(bool defrag, Trace &tracer) {
   xrMM_ReturnAllocRun();
   empty_queue();
+  if (checked::on) check_roots();
   MarkModules();
   if (xrMM_GCAUTO) MarkStack();
   Closure();
   FinalNode *due = MarkDestructors();
   if (due != nullptr) Closure();
+  if (checked::on) check_before_sweep();
   tracer.lap(trace::MARK);
   KRT_smallused = KRT_smallbusy = KRT_normalused = KRT_normalbusy = KRT_largebusy = 0;
   Sweep(xrMM_f_blocks, false, defrag);

@@ -3,6 +3,9 @@
 // waiting to be scanned, so it needs no memory of its own. Sweeping reclaims
 // every object neither marked nor kept, block by block, merges free runs of
 // normal blocks and gives empty blocks back.
+#include <type_traits>
+
+#include "xrChecked.h"
 #include "xrMM.h"
 #include "xrO2MM.h"
 #include "xrScript.h"
@@ -56,14 +59,24 @@ __attribute__((always_inline)) inline void append(void **slot, const KRT_TD *nul
 
 bool can_prefetch() { return (krt::cpu_features() & bit_SSE) != 0; }
 
+// The checked mode's marker also knows the object being scanned, to name
+// it when a pointer found there is neither NIL nor an object; the others
+// carry nothing of that.
+struct Unchecked {};
+struct Owner {
+  const KRT_ObjHeader *owner = nullptr;
+  const KRT_TD *owner_td = nullptr;
+};
+
 // What one closure works with, in its own frame rather than in statics, so
 // that the loop reaches it without the global offset table. Pointers found
 // while scanning wait in a short ring, their headers prefetched, and are
 // appended a few pointers later: the header is then usually in the cache
 // when append reads it. The prefetch instruction came with SSE; processors
-// without it append at once.
-template <bool PREFETCH>
-struct Marker {
+// without it append at once. The checked mode's (CHECKED) asks of each
+// pointer whether it is NIL or an object before marking follows it.
+template <bool PREFETCH, bool CHECKED = false>
+struct Marker : std::conditional_t<CHECKED, Owner, Unchecked> {
   static constexpr uint32_t AHEAD = 8;
   const KRT_TD *null_td;
   uint32_t at;
@@ -72,6 +85,7 @@ struct Marker {
   Marker() : null_td(krt_td_null), at(0), ahead{} {}
 
   __attribute__((always_inline)) void found(void **slot) {
+    if constexpr (CHECKED) check_marked(slot, this->owner, this->owner_td);
     if (!PREFETCH) return append(slot, null_td);
     void *p = *slot;
     if (p == nullptr) return;
@@ -96,23 +110,22 @@ struct Marker {
   }
 };
 
-template <bool PREFETCH>
-void scan_nested(Marker<PREFETCH> &m, uint8_t *base, const uint32_t *script);
+template <class M>
+void scan_nested(M &m, uint8_t *base, const uint32_t *script);
 
 // One record; nested records are scanned out of line. Script positions
 // count from the word before the record.
-template <bool PREFETCH>
-__attribute__((always_inline)) inline void scan_record(Marker<PREFETCH> &m, uint8_t *base,
-                                                       const uint32_t *script) {
+template <class M>
+__attribute__((always_inline)) inline void scan_record(M &m, uint8_t *base, const uint32_t *script) {
   xrScript::each_place(
       reinterpret_cast<uint32_t>(base) - 4, script, KRT_ASSERT_SCRIPT_RECORD, KRT_ASSERT_SCRIPT_ARRAY,
-      [&m](void **slot) { m.found(slot); },
-      [&m](KRT_TD *td, uint8_t *r) { scan_nested<PREFETCH>(m, r, td->offsets); }, [](const xrScript::Item &) {});
+      [&m](void **slot) { m.found(slot); }, [&m](KRT_TD *td, uint8_t *r) { scan_nested(m, r, td->offsets); },
+      [](const xrScript::Item &) {});
 }
 
-template <bool PREFETCH>
-__attribute__((noinline)) void scan_nested(Marker<PREFETCH> &m, uint8_t *base, const uint32_t *script) {
-  scan_record<PREFETCH>(m, base, script);
+template <class M>
+__attribute__((noinline)) void scan_nested(M &m, uint8_t *base, const uint32_t *script) {
+  scan_record(m, base, script);
 }
 
 // Most records hold one or two pointers and nothing else to trace. For an
@@ -143,9 +156,9 @@ inline void **slot_at(KRT_ObjHeader *h, uint32_t offset) {
 // Scans the queued objects, descriptor by descriptor, until none waits.
 // Every element of an object is scanned: an ordinary record is an array of
 // one. A descriptor's size and script are read once for its whole chain.
-template <bool PREFETCH, bool COUNTING>
+template <bool PREFETCH, bool COUNTING, bool CHECKED = false>
 void closure() {
-  Marker<PREFETCH> m;
+  Marker<PREFETCH, CHECKED> m;
   do {
     while (marked != nullptr) {
       KRT_TD *const td = marked;
@@ -155,6 +168,7 @@ void closure() {
       KRT_ObjHeader *h = static_cast<KRT_ObjHeader *>(td->gc_first);
       while (h != nullptr) {
         if (COUNTING) weight += size_of(h);
+        if constexpr (CHECKED) m.owner = h, m.owner_td = td;
         if (size_of(h) == cut.size) {
           m.found(slot_at(h, cut.first));
           if (cut.second != 0) m.found(slot_at(h, cut.second));
@@ -164,9 +178,9 @@ void closure() {
           uint8_t *element = reinterpret_cast<uint8_t *>(h + 1);
           if (data < size) {
           } else if (data < 2 * size) {
-            scan_record<PREFETCH>(m, element, script);
+            scan_record(m, element, script);
           } else {
-            for (uint32_t n = data / size; n != 0; n--, element += size) scan_record<PREFETCH>(m, element, script);
+            for (uint32_t n = data / size; n != 0; n--, element += size) scan_record(m, element, script);
           }
         }
         // Read after the scan, which may have queued one behind the last.
@@ -186,11 +200,14 @@ void AppendObject(void **slot) { append(slot, krt_td_null); }
 
 void ScanRecord(uint8_t *base, const uint32_t *script) {
   Marker<false> m;
-  scan_nested<false>(m, base, script);
+  scan_nested(m, base, script);
 }
 
+// The checked mode marks without the ring: each pointer is checked as it is
+// found.
 void Closure() {
-  if (can_prefetch()) closure<true, false>();
+  if (checked::on) closure<false, false, true>();
+  else if (can_prefetch()) closure<true, false>();
   else closure<false, false>();
 }
 
