@@ -116,11 +116,22 @@ test: test-plain test-asan test-emulated
 # each repetition of a case lasts BENCH_MIN_TIME seconds instead of 0.5, the
 # binary trees are of depth BENCH_GC_DEPTH instead of 18. BENCH_ARGS are
 # passed to the Google Benchmark programs (say --benchmark_filter=...).
+# Then `bench_gc --curve` runs the space-time curve: both collector workloads
+# of depth BENCH_CURVE_DEPTH, ours at every heap budget of
+# BENCH_CURVE_BUDGETS (MiB), the peer at every free-space divisor of
+# BENCH_CURVE_DIVISORS, each point the least of BENCH_CURVE_REPS children
+# (BENCH_CURVE=0 leaves it out); the summary compares the curves and draws
+# build-bench/curve.svg.
 BENCH_RESULTS := $(BENCH_BUILD)/results
 BENCH_MIN_TIME ?= $(if $(filter native,$(HOST_MODE)),,0.05)
 BENCH_GC_DEPTH ?= $(if $(filter native,$(HOST_MODE)),,14)
 BENCH_ARGS ?=
 BENCH_COUNT ?= 1
+BENCH_CURVE ?= 1
+BENCH_CURVE_DEPTH ?= $(if $(filter native,$(HOST_MODE)),18,14)
+BENCH_CURVE_REPS ?= $(if $(filter native,$(HOST_MODE)),3,2)
+BENCH_CURVE_BUDGETS ?= 4,8,16,32,48,64,128
+BENCH_CURVE_DIVISORS ?= 1,2,3,4,6,10
 COUNTERS := alloc gc exception coroutine strings
 FLOORS := bench/floors.tsv
 # COUNT_INTO DIR: every counter, its rows going to DIR and its printed table
@@ -136,7 +147,8 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	@if [ "$(HOST_MODE)" != native ]; then \
 	  echo "== i386 code is emulated on this host: the timings below do not represent" \
 	       "the hardware, and the runs are shortened (BENCH_MIN_TIME=$(BENCH_MIN_TIME)," \
-	       "BENCH_GC_DEPTH=$(BENCH_GC_DEPTH))"; fi
+	       "BENCH_GC_DEPTH=$(BENCH_GC_DEPTH), BENCH_CURVE_DEPTH=$(BENCH_CURVE_DEPTH)," \
+	       "BENCH_CURVE_REPS=$(BENCH_CURVE_REPS))"; fi
 	@rm -rf $(BENCH_RESULTS) && mkdir -p $(BENCH_RESULTS)
 	@failed=""; for b in $(BENCH_BUILD)/bench/bench_*; do \
 	  echo "== $$b"; \
@@ -144,10 +156,13 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	  KRT_BENCH_RESULTS=$(BENCH_RESULTS) $(if $(BENCH_MIN_TIME),BENCHMARK_MIN_TIME=$(BENCH_MIN_TIME)) \
 	    $(RUN_I386) $$b $$args || failed="$$failed --failed $$(basename $$b)"; \
 	done; \
+	$(if $(filter 0,$(BENCH_CURVE)),,echo "== $(BENCH_BUILD)/bench/bench_gc --curve"; \
+	  KRT_BENCH_RESULTS=$(BENCH_RESULTS) $(RUN_I386) $(BENCH_BUILD)/bench/bench_gc --curve $(BENCH_CURVE_DEPTH) \
+	    $(BENCH_CURVE_REPS) $(BENCH_CURVE_BUDGETS) $(BENCH_CURVE_DIVISORS) || failed="$$failed --failed bench_gc-curve";) \
 	$(if $(filter 0,$(BENCH_COUNT)),,$(call COUNT_INTO,$(BENCH_RESULTS))) \
-	echo "== Summary (also $(BENCH_BUILD)/summary.md and summary.svg)"; \
+	echo "== Summary (also $(BENCH_BUILD)/summary.md, summary.svg and curve.svg)"; \
 	python3 scripts/bench-summary --host-mode $(HOST_MODE) --floors $(FLOORS) $$failed \
-	  $(if $(BENCH_MIN_TIME),--note "shortened runs: every repetition of a case $(BENCH_MIN_TIME) s$(if $(BENCH_GC_DEPTH),$(comma) binary trees of depth $(BENCH_GC_DEPTH))") \
+	  $(if $(BENCH_MIN_TIME),--note "shortened runs: every repetition of a case $(BENCH_MIN_TIME) s$(if $(BENCH_GC_DEPTH),$(comma) binary trees of depth $(BENCH_GC_DEPTH))$(if $(filter 0,$(BENCH_CURVE)),,$(comma) the space-time curve of depth $(BENCH_CURVE_DEPTH)$(comma) $(BENCH_CURVE_REPS) repetitions)") \
 	  $(BENCH_RESULTS) $(BENCH_BUILD) && [ -z "$$failed" ]
 
 # The instruction counters alone, and the table of their counts beside every

@@ -28,6 +28,17 @@
 //   bench_gc [maxDepth [repetitions]]
 //                             runs the children and prints the tables
 //   bench_gc --child IMPL D   one run of the workload (krt, boehm or malloc)
+//   bench_gc --trees IMPL D   one run of the checked trees (below) instead
+//   bench_gc --curve [D [repetitions [budgets [divisors]]]]
+//                             the space-time curve: both workloads at depth D
+//                             (14 by default), ours at every heap budget of the
+//                             comma-separated list in MiB (KRT_GCBENCH_THRESHOLD;
+//                             4,8,16,32,48,64,128 by default), the other collector
+//                             at every free-space divisor (GC_FREE_SPACE_DIVISOR;
+//                             1,2,3,4,6,10); each point the least CPU time (user +
+//                             system) and the least peak RSS of the child's
+//                             repetitions (3 by default), taken from its usage
+//                             at exit; the points go to DIR/curve-bench_gc.tsv
 //   bench_gc --pause IMPL [N] N explicit collections of the long-lived data (krt, boehm;
 //                             5 by default); scripts/gc-instructions.sh counts the
 //                             instructions of these collections
@@ -45,11 +56,19 @@
 //   KRT_GCBENCH_THRESHOLD=MiB, KRT_GCBENCH_FLOATING=0|1
 //                             the krt child runs with these settings instead
 //   KRT_BENCH_RESULTS=DIR     the summary's rows go to DIR/bench_gc.tsv
+//
+// The checked trees, the curve's second workload: a stretch tree of depth
+// maxDepth + 1, then a long-lived tree of depth maxDepth, then for d =
+// minDepth, minDepth + 2, ..., maxDepth 2^(maxDepth - d + minDepth) trees
+// built bottom-up, each walked to count its nodes and dropped. Unlike the
+// workload above, the long-lived data grows with the depth and every tree is
+// read once after it is built.
 #include <gc.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,6 +76,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "bench_boehm.h"
 #include "bench_results.h"
@@ -241,6 +261,24 @@ bool workload(int max_depth) {
   return long_lived_intact<H>(array);
 }
 
+// The checked trees; false when a tree lost a node.
+template <class H>
+bool checked_trees(int max_depth) {
+  Node *stretch = MakeTree<H>(max_depth + 1);
+  bool ok = count_nodes(stretch) == tree_size(max_depth + 1);
+  H::drop(stretch);
+  H::long_lived() = MakeTree<H>(max_depth);
+  for (int d = MIN_DEPTH; d <= max_depth; d += 2) {
+    const long iterations = 1L << (max_depth - d + MIN_DEPTH);
+    for (long i = 0; i < iterations; i++) {
+      Node *temp = MakeTree<H>(d);
+      ok = ok && count_nodes(temp) == tree_size(d);
+      H::drop(temp);
+    }
+  }
+  return ok && count_nodes(H::long_lived()) == tree_size(max_depth);
+}
+
 // ---- Timing the collections ----
 
 struct Pauses {
@@ -304,12 +342,12 @@ void setup_boehm() {
 
 // ---- The children ----
 
-// One run of the workload: time, peak memory, collections.
+// One run of a workload: time, peak memory, collections.
 template <class H>
-int run_workload(int max_depth) {
+int run_workload(bool (*work)(int), int max_depth) {
   const long base_kib = status_kib("VmRSS");
   const double t0 = now();
-  const bool ok = workload<H>(max_depth);
+  const bool ok = work(max_depth);
   const double seconds = now() - t0;
   printf("%.6f %ld %ld %ld %.6f %.6f %d\n", seconds, status_kib("VmHWM"), base_kib, pauses.count,
          pauses.total, pauses.longest, ok ? 1 : 0);
@@ -377,24 +415,29 @@ int run_child(const char *mode, const std::string &impl, int n, long count) {
     }
     return 1;
   }
-  const bool work = strcmp(mode, "--child") == 0;
+  const bool trees = strcmp(mode, "--trees") == 0;
+  const bool work = trees || strcmp(mode, "--child") == 0;
   const int max_depth = n, collections = n;
   if (impl == "krt") {
     setup_krt();
-    return work ? run_workload<KrtHeap>(max_depth) : run_pauses<KrtHeap>([] { xrMM_COLLECTOR(); }, collections);
+    if (!work) return run_pauses<KrtHeap>([] { xrMM_COLLECTOR(); }, collections);
+    return run_workload<KrtHeap>(trees ? checked_trees<KrtHeap> : workload<KrtHeap>, max_depth);
   }
   if (impl == "boehm") {
     setup_boehm();
-    return work ? run_workload<BoehmHeap>(max_depth) : run_pauses<BoehmHeap>([] { GC_gcollect(); }, collections);
+    if (!work) return run_pauses<BoehmHeap>([] { GC_gcollect(); }, collections);
+    return run_workload<BoehmHeap>(trees ? checked_trees<BoehmHeap> : workload<BoehmHeap>, max_depth);
   }
-  if (impl == "malloc" && work) return run_workload<MallocHeap>(max_depth);
+  if (impl == "malloc" && work)
+    return run_workload<MallocHeap>(trees ? checked_trees<MallocHeap> : workload<MallocHeap>, max_depth);
   return 1;
 }
 
 // ---- The parent ----
 
-// Runs this program with the arguments and returns what it printed.
-bool spawn(std::initializer_list<const char *> args, std::string &out) {
+// Runs this program with the arguments and returns what it printed, and
+// the child's resource usage when asked for.
+bool spawn(std::initializer_list<const char *> args, std::string &out, rusage *usage = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
@@ -417,7 +460,8 @@ bool spawn(std::initializer_list<const char *> args, std::string &out) {
   while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage ignored;
+  wait4(pid, &status, 0, usage != nullptr ? usage : &ignored);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -485,16 +529,136 @@ struct Series {
   }
 };
 
+// ---- The space-time curve ----
+
+constexpr int CURVE_DEPTH = 14;
+constexpr int CURVE_REPETITIONS = 3;
+constexpr const char *CURVE_BUDGETS = "4,8,16,32,48,64,128";
+constexpr const char *CURVE_DIVISORS = "1,2,3,4,6,10";
+
+// The workloads of the curve: its name and the child's mode.
+struct CurveWorkload {
+  const char *name, *mode;
+};
+constexpr CurveWorkload curve_workloads[] = {{"gcbench", "--child"}, {"checked-trees", "--trees"}};
+
+// One point: a workload, a heap, the setting it runs with.
+struct CurvePoint {
+  const CurveWorkload *workload;
+  bool ours;
+  int setting;
+  bench::Sample cpu_s, peak_kib;
+  bool ok = true;
+
+  std::string label() const {
+    char text[32];
+    snprintf(text, sizeof text, ours ? "%d MiB" : "divisor %d", setting);
+    return text;
+  }
+};
+
+// "4,8,16" into its numbers, each 1..limit; false when it is not such a list.
+bool parse_settings(const char *text, int limit, std::vector<int> &settings) {
+  for (const char *p = text;;) {
+    char *end;
+    const long v = strtol(p, &end, 10);
+    if (end == p || v < 1 || v > limit) return false;
+    settings.push_back(int(v));
+    if (*end == '\0') return true;
+    if (*end != ',') return false;
+    p = end + 1;
+  }
+}
+
+// Runs the point's child once, with its setting in the environment it
+// inherits; adds its CPU time and peak RSS at exit.
+bool run_curve_child(CurvePoint &point, int depth) {
+  const char *variable = point.ours ? "KRT_GCBENCH_THRESHOLD" : "GC_FREE_SPACE_DIVISOR";
+  char value[16], depth_text[16];
+  snprintf(value, sizeof value, "%d", point.setting);
+  snprintf(depth_text, sizeof depth_text, "%d", depth);
+  setenv(variable, value, 1);
+  rusage usage;
+  std::string out;
+  const bool ran = spawn({point.workload->mode, point.ours ? "krt" : "boehm", depth_text}, out, &usage);
+  unsetenv(variable);
+  double seconds, gc_seconds, longest;
+  long peak, base, collections;
+  int ok = 0;
+  if (!ran || sscanf(out.c_str(), "%lf %ld %ld %ld %lf %lf %d", &seconds, &peak, &base, &collections, &gc_seconds,
+                     &longest, &ok) != 7 || ok == 0)
+    return false;
+  point.cpu_s.add(double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6);
+  point.peak_kib.add(double(usage.ru_maxrss));
+  return true;
+}
+
+int run_curve(int argc, char **argv) {
+  const int depth = argc > 2 ? atoi(argv[2]) : CURVE_DEPTH;
+  const int repetitions = argc > 3 ? atoi(argv[3]) : CURVE_REPETITIONS;
+  std::vector<int> budgets, divisors;
+  if (depth < MIN_DEPTH || depth > 24 || repetitions < 1 || repetitions > 100 ||
+      !parse_settings(argc > 4 ? argv[4] : CURVE_BUDGETS, 4095, budgets) ||
+      !parse_settings(argc > 5 ? argv[5] : CURVE_DIVISORS, 1000, divisors)) {
+    fprintf(stderr, "usage: bench_gc --curve [depth %d..24 [repetitions 1..100 [MiB,MiB,... [divisor,...]]]]\n",
+            MIN_DEPTH);
+    return 1;
+  }
+  const int cpu = pin_to_one_processor();
+  bench::boehm_start();
+  const std::string peer = bench::boehm_peer();
+  char where[64];
+  if (cpu >= 0) snprintf(where, sizeof where, "pinned to processor %d", cpu);
+  else snprintf(where, sizeof where, "not pinned (sched_setaffinity failed)");
+  std::vector<CurvePoint> points;
+  for (const CurveWorkload &w : curve_workloads) {
+    for (int b : budgets) points.push_back({&w, true, b, {}, {}});
+    for (int d : divisors) points.push_back({&w, false, d, {}, {}});
+  }
+  printf("Space-time curve: gcbench (the workload above) and checked-trees, depth %d; ours at every\n"
+         "heap budget (KRT_threshold, MiB), the peer at every free-space divisor (GC_FREE_SPACE_DIVISOR)\n"
+         "peer: %s; every child %s\n"
+         "CPU time (user + system) and peak RSS of each child at its exit, least of %d rounds, each\n"
+         "running every point once in an order that rotates\n\n",
+         depth, peer.c_str(), where, repetitions);
+  fflush(stdout);
+  bool all_ok = true;
+  for (int round = 0; round < repetitions; round++) {
+    for (size_t k = 0; k < points.size(); k++) {
+      CurvePoint &point = points[(size_t(round) + k) % points.size()];
+      if (!run_curve_child(point, depth)) {
+        printf("%s %s %s failed\n", point.workload->name, point.ours ? "ours" : "peer", point.label().c_str());
+        all_ok = point.ok = false;
+      }
+    }
+  }
+  bench::Curve curve("bench_gc");
+  curve.note("peer", peer);
+  curve.note("processor", std::string("every child ") + where);
+  printf("%-14s %-5s %-11s %8s %7s %10s %7s\n", "workload", "heap", "setting", "CPU s", "spread", "peak KiB", "spread");
+  for (const CurvePoint &p : points) {
+    if (p.cpu_s.empty()) continue;
+    printf("%-14s %-5s %-11s %8.3f %7s %10.0f %7s%s\n", p.workload->name, p.ours ? "ours" : "peer", p.label().c_str(),
+           p.cpu_s.least(), bench::percent(p.cpu_s.spread()).c_str(), p.peak_kib.least(),
+           bench::percent(p.peak_kib.spread()).c_str(), p.ok ? "" : "  (some repetitions failed)");
+    curve.point(p.workload->name, p.ours, p.setting, p.label(), p.cpu_s, p.peak_kib);
+  }
+  return all_ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   KRT_Startup(argc, argv);
+  if (argc >= 2 && strcmp(argv[1], "--curve") == 0) return run_curve(argc, argv);
   if (argc >= 4 && strcmp(argv[1], "--garbage") == 0)
     return run_child(argv[1], argv[2], atoi(argv[3]), argc > 4 ? atol(argv[4]) : -1);
-  if (argc >= 3 && (strcmp(argv[1], "--child") == 0 || strcmp(argv[1], "--pause") == 0))
+  if (argc >= 3 && (strcmp(argv[1], "--child") == 0 || strcmp(argv[1], "--trees") == 0 ||
+                    strcmp(argv[1], "--pause") == 0))
     return run_child(argv[1], argv[2],
                      argc > 3                            ? atoi(argv[3])
-                     : strcmp(argv[1], "--child") == 0 ? DEFAULT_MAX_DEPTH
+                     : strcmp(argv[1], "--pause") != 0 ? DEFAULT_MAX_DEPTH
                                                          : EXPLICIT_COLLECTIONS,
                      -1);
 

@@ -23,6 +23,20 @@
 //                the summary shows the highest ours / peer
 //   case         which case of the row this is
 //   ours, peer   instructions per operation, the calling loop included
+// The space-time curve (bench_gc --curve) goes to
+// $KRT_BENCH_RESULTS/curve-<program>.tsv: '#' notes, then the columns of
+// kCurveColumns, one row per point:
+//   workload     which workload the point ran
+//   impl         ours or peer
+//   setting      the setting as a number: our heap budget in MiB
+//                (KRT_threshold), or the peer's free-space divisor
+//   label        the setting as the chart names the point
+//   cpu_s        CPU time of the child, user + system, in seconds
+//   peak_kib     peak resident memory of the child, in KiB
+//   reps         how many repetitions ran; cpu_s and peak_kib are each the
+//                least of them
+//   cpu_spread, rss_spread
+//                (most - least) / least over the repetitions
 // scripts/bench-summary reads these files, and bench/floors.tsv: the floor
 // and why of every row, shown beside a row that misses its goal.
 #pragma once
@@ -69,19 +83,27 @@ inline std::string percent(double fraction) {
 constexpr const char *kColumns =
     "key\tlabel\tcase\tours\tpeer\tunit\treps\tours_spread\tpeer_spread\tratio\tgoal\tsense\textra";
 
+constexpr const char *kCurveColumns =
+    "workload\timpl\tsetting\tlabel\tcpu_s\tpeak_kib\treps\tcpu_spread\trss_spread";
+
+// $KRT_BENCH_RESULTS/<prefix><program>.tsv with its head of notes, or null
+// when the variable is unset or the file cannot be written.
+inline FILE *open_results(const char *prefix, const char *program, const char *columns) {
+  const char *dir = getenv("KRT_BENCH_RESULTS");
+  if (dir == nullptr || *dir == '\0') return nullptr;
+  const std::string path = std::string(dir) + "/" + prefix + program + ".tsv";
+  FILE *file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
+    return nullptr;
+  }
+  std::fprintf(file, "# program: %s\n# glibc: %s\n# %s\n", program, gnu_get_libc_version(), columns);
+  return file;
+}
+
 class Results {
  public:
-  explicit Results(const char *program) {
-    const char *dir = getenv("KRT_BENCH_RESULTS");
-    if (dir == nullptr || *dir == '\0') return;
-    const std::string path = std::string(dir) + "/" + program + ".tsv";
-    file_ = std::fopen(path.c_str(), "w");
-    if (file_ == nullptr) {
-      std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
-      return;
-    }
-    std::fprintf(file_, "# program: %s\n# glibc: %s\n# %s\n", program, gnu_get_libc_version(), kColumns);
-  }
+  explicit Results(const char *program) : file_(open_results("", program, kColumns)) {}
   ~Results() {
     if (file_ != nullptr) std::fclose(file_);
   }
@@ -99,6 +121,33 @@ class Results {
     std::fprintf(file_, "%s\t%s\t%s\t%.6g\t%.6g\t%s\t%d\t%.4f\t%.4f\t%.6g\t%g\t%s\t%s\n", g.key.c_str(),
                  g.label.c_str(), what.c_str(), ours.least(), peer.least(), unit, std::min(ours.reps(), peer.reps()),
                  ours.spread(), peer.spread(), ratio, g.goal, g.faster ? "ge" : "le", extra.c_str());
+    std::fflush(file_);
+  }
+
+ private:
+  FILE *file_ = nullptr;
+};
+
+// The points of a space-time curve.
+class Curve {
+ public:
+  explicit Curve(const char *program) : file_(open_results("curve-", program, kCurveColumns)) {}
+  ~Curve() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  Curve(const Curve &) = delete;
+  Curve &operator=(const Curve &) = delete;
+
+  void note(const char *name, const std::string &value) {
+    if (file_ != nullptr) std::fprintf(file_, "# %s: %s\n", name, value.c_str());
+  }
+
+  void point(const char *workload, bool ours, double setting, const std::string &label, const Sample &cpu_s,
+             const Sample &peak_kib) {
+    if (file_ == nullptr || cpu_s.empty() || peak_kib.empty()) return;
+    std::fprintf(file_, "%s\t%s\t%g\t%s\t%.6g\t%.0f\t%d\t%.4f\t%.4f\n", workload, ours ? "ours" : "peer", setting,
+                 label.c_str(), cpu_s.least(), peak_kib.least(), std::min(cpu_s.reps(), peak_kib.reps()),
+                 cpu_s.spread(), peak_kib.spread());
     std::fflush(file_);
   }
 

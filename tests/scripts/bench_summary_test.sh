@@ -4,8 +4,9 @@
 # made-up figures: no timing or counting is involved) and the made-up floors
 # of bench_summary_floors.tsv, and checks the table it prints and writes, its
 # met / not met column, the instruction counts and the floors of the rows
-# not met, the head under emulation, the table of counts alone, and that the
-# chart is well-formed SVG naming every row.
+# not met, the head under emulation, the table of counts alone, that the
+# chart is well-formed SVG naming every row, and the space-time curve's
+# table, checks and chart.
 #   bench_summary_test.sh SUMMARY FIXTURES WORK
 set -uo pipefail
 summary=$1 fixtures=$2 work=$3
@@ -132,4 +133,93 @@ printf '# floors\nrss\t-\tbudget\nlength\tlots\twhy\n' >"$work/bad-floors.tsv"
 refused "$fixtures" "$work/bad-floors.tsv:3: floor 'lots', not a count or -" --floors "$work/bad-floors.tsv"
 printf 'rss\t-\n' >"$work/bad-floors.tsv"
 refused "$fixtures" "$work/bad-floors.tsv:1: 2 columns, not 3 (key, floor, why)" --floors "$work/bad-floors.tsv"
+# The space-time curve (bench_summary_curve/, beside the rows above): the
+# table of the rows is the same; at every point of the peer, our best time
+# among our points of no more peak RSS (an equal peak counts) over the
+# peer's, a ratio equal to the goal meeting it, "none" when no point of ours
+# uses that little memory; per workload whether a smaller budget ever costs
+# more memory than a larger one (beyond 2%: trees' 32 MiB over 48 MiB is
+# within it).
+curve_fixtures=${fixtures}_curve
+mkdir -p "$work/curve-results"
+cp "$fixtures"/*.tsv "$curve_fixtures"/*.tsv "$work/curve-results/"
+python3 "$summary" --host-mode binfmt --floors "$floors" "$work/curve-results" "$work/curve" >"$work/curve.out" ||
+  fail "curve run exited $?"
+[ "$(grep '^|' "$work/curve.out" | head -n 11)" = "$expected" ] || fail "the table beside a curve"
+expected_curve='| workload | peer at    | peer peak | peer time | ours at no more memory | ours peak | ours time | ratio | goal   | result  |
+| -------- | ---------- | --------: | --------: | ---------------------- | --------: | --------: | ----: | -----: | ------- |
+| trees    | divisor 1  | 70000 KiB | 10.000 s  | 48 MiB                 | 40000 KiB | 3.000 s   | 0.300 | ≤ 0.55 | met     |
+| trees    | divisor 3  | 45000 KiB | 8.000 s   | 48 MiB                 | 40000 KiB | 3.000 s   | 0.375 | ≤ 0.55 | met     |
+| trees    | divisor 10 | 28000 KiB | 12.000 s  | none at ≤ 28000 KiB    |           |           | -     | ≤ 0.55 | not met |
+| mixed    | divisor 2  | 45000 KiB | 8.000 s   | 48 MiB                 | 40500 KiB | 4.400 s   | 0.550 | ≤ 0.55 | met     |
+| mixed    | divisor 4  | 42000 KiB | 6.000 s   | 48 MiB                 | 40500 KiB | 4.400 s   | 0.733 | ≤ 0.55 | not met |
+| mixed    | divisor 6  | 40500 KiB | 5.000 s   | 48 MiB                 | 40500 KiB | 4.400 s   | 0.880 | ≤ 0.55 | not met |
+| workload | ours: a smaller budget never costs more memory             | result  |
+| -------- | ---------------------------------------------------------- | ------- |
+| trees    | peak RSS never falls as the budget grows (by more than 2%) | met     |
+| mixed    | 8 MiB: 50000 KiB > 32 MiB: 41000 KiB                       | not met |'
+actual=$(sed -n '/^## Space and time/,$p' "$work/curve.out" | grep '^|')
+if [ "$actual" != "$expected_curve" ]; then
+  diff <(printf '%s\n' "$expected_curve") <(printf '%s\n' "$actual")
+  fail "the curve's tables"
+fi
+grep -qx '4 of 8 goals of the curve met.' "$work/curve.out" || fail "the count of the curve's goals met"
+grep -q 'the peer (Peer GC 1.2.3, one marker)' "$work/curve.out" || fail "the curve's peer"
+cmp -s "$work/curve.out" "$work/curve/summary.md" || fail "the curve's summary.md differs from what was printed"
+[ -e "$work/native/curve.svg" ] && fail "a run without a curve drew one"
+
+# The curve's chart: a group per heap and workload, every point a circle
+# labelled with its setting; between any two points of a curve, the one of
+# more peak RSS lies right and the one of more CPU time higher, as the
+# fixture says; the polyline joins the points in the order of their setting;
+# under emulation the title says so.
+python3 - "$work/curve/curve.svg" "$curve_fixtures/curve-bench_gc.tsv" <<'PY' || fail "the curve's chart"
+import sys
+import xml.etree.ElementTree as ET
+data = {}
+for line in open(sys.argv[2], encoding="utf-8"):
+    if not line.startswith("#"):
+        f = line.rstrip("\n").split("\t")
+        data.setdefault((f[0], f[1]), []).append((float(f[2]), f[3], float(f[4]), float(f[5])))
+root = ET.parse(sys.argv[1]).getroot()
+ns = "{http://www.w3.org/2000/svg}"
+if not any("EMULATED" in "".join(t.itertext()) for t in root.iter(ns + "text")):
+    sys.exit("no emulated title")
+groups = {(g.get("data-workload"), g.get("data-impl")): g for g in root.iter(ns + "g") if g.get("class") == "curve"}
+if sorted(groups) != sorted(data):
+    sys.exit(f"curves {sorted(groups)}, not {sorted(data)}")
+sign = lambda v: (v > 0) - (v < 0)
+for key, g in groups.items():
+    circles = {c.get("data-label"): (float(c.get("cx")), float(c.get("cy"))) for c in g.iter(ns + "circle")}
+    points = {label: (cpu, rss) for _, label, cpu, rss in data[key]}
+    if sorted(circles) != sorted(points):
+        sys.exit(f"{key}: points {sorted(circles)}, not {sorted(points)}")
+    for a in points:
+        for b in points:
+            (ax, ay), (bx, by) = circles[a], circles[b]
+            if sign(ax - bx) != sign(points[a][1] - points[b][1]) or sign(by - ay) != sign(points[a][0] - points[b][0]):
+                sys.exit(f"{key}: {a} at {circles[a]} and {b} at {circles[b]} against the data")
+    line = [tuple(map(float, p.split(","))) for p in g.find(ns + "polyline").get("points").split()]
+    if line != [circles[label] for _, label, _, _ in sorted(data[key])]:
+        sys.exit(f"{key}: the line does not join the points in the order of their setting")
+    labels = {"".join(t.itertext()) for t in g.iter(ns + "text")}
+    if labels != set(points):
+        sys.exit(f"{key}: labels {sorted(labels)}")
+PY
+
+# A curve file with a row of the wrong shape, a figure that is not a number,
+# a heap that is neither ours nor the peer or a point of no time or memory
+# is refused, naming the file and the line.
+curve_refused() {
+  local row=$1 expect=$2 out
+  rm -rf "$work/bad-curve" && mkdir -p "$work/bad-curve"
+  printf '# program: bench_gc\ntrees\tours\t4\t4 MiB\t1.5\t3000\t3\t0\t0\n%s\n' "$row" >"$work/bad-curve/curve-bench_gc.tsv"
+  out=$(python3 "$summary" "$work/bad-curve" "$work/bad-curve.out" 2>&1) && fail "accepted: $expect"
+  [ "$out" = "bench-summary: $expect" ] || fail "refused: $out, not $expect"
+}
+curve_refused $'trees\tours\t8\t8 MiB\t1.5\t3000\t3\t0' "curve-bench_gc.tsv:3: 8 columns, not 9"
+curve_refused $'trees\tours\t8\t8 MiB\tslow\t3000\t3\t0\t0' "curve-bench_gc.tsv:3: could not convert string to float: 'slow'"
+curve_refused $'trees\ttheirs\t8\t8 MiB\t1.5\t3000\t3\t0\t0' "curve-bench_gc.tsv:3: impl 'theirs', not ours or peer"
+curve_refused $'trees\tpeer\t2\tdivisor 2\t1.5\t0\t3\t0\t0' \
+  "curve-bench_gc.tsv:3: CPU time 1.5 s and peak 0 KiB, not both positive"
 echo "ok"
