@@ -1,6 +1,7 @@
 // Type guards: one indexed load and one comparison, no walk over ancestors.
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "xrAssertions.h"
 
 extern "C" {
 
@@ -16,7 +17,7 @@ static inline bool extends(const KRT_TD *td, const KRT_TD *T) {
 void *KRT_GUARDP_F(void *p, KRT_TD *T) {
   if (p == nullptr) KRT_TRAP_F(KRT_TRAP_invalidLocation);
   KRT_TD *td = type_of(p);
-  if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GUARD_DESCRIPTOR);
+  if (td->magic != KRT_TD_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_GUARD_DESCRIPTOR);
   if (!extends(td, T)) KRT_TRAP_F(KRT_TRAP_guard);
   return p;
 }
