@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t COLLECTOR_WORKSPACE = 65536;
 alignas(16) uint8_t prs_wsp[COLLECTOR_WORKSPACE];
 COROUTINES_COROUTINE CollectPrs = nullptr;  // the collector; while it runs, its caller
+// The collector's own record, also published as krt::collector for the
+// stack profile; this copy keeps KRT_COLLECTOR_PROC's test one load.
+KRT_Coroutine *collector_record = nullptr;
 uint32_t EmptyName = 0;
 
 // ---- Module roots and the anchor trace ----
@@ -192,7 +195,8 @@ void KRT_INIT_O2MM(void) {
   init_dynarrs();
   trace::open_from_environment();
   COROUTINES_NEWCOROUTINE(COLLECT, prs_wsp, sizeof prs_wsp, &CollectPrs, 0);
-  krt::collector = CollectPrs;
+  collector_record = CollectPrs;
+  krt::collector = collector_record;
   xrMM_COLLECTOR = KRT_COLLECTOR_PROC;
   xrMM_O2MM_init = 1;
   KRT_FINALEXE(FinalAll);
@@ -203,7 +207,7 @@ void KRT_INIT_O2MM(void) {
 // registers are spilled into this frame first, and the stack scan of this
 // coroutine reaches down to here.
 __attribute__((noinline)) void KRT_COLLECTOR_PROC(void) {
-  if (!xrMM_O2MM_init || KRT_GetCurrent() == krt::collector) return;
+  if (!xrMM_O2MM_init || KRT_GetCurrent() == collector_record) return;
   void *sp = krt::spill_registers();
   xrMM_GCInvoker = KRT_GetCurrent();
   xrMM_StackEnd4GC = sp;
