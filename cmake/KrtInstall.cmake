@@ -8,6 +8,10 @@
 #                          which finds Motif and the X libraries where the
 #                          package is used)
 #   share/gdb/krt/krt-gdb.py  the debugger's commands, for gdb's `source`
+#   share/krt/rts_uses_support.h, share/krt/documented-names.txt  the lists
+#                          the guide tells a compiler writer to read: what
+#                          rts uses of rtsupport's modules, and every name
+#                          the libraries define
 #                          (programs carry them too: docs/debugger.md)
 # Nothing in the tree names the prefix: the pkg-config file finds it from its
 # own place and the CMake package from its own, so the tree can be installed
@@ -23,10 +27,11 @@ include(CMakePackageConfigHelpers)
 set(krt_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/krt)
 set(krt_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(krt_gdb_dir ${CMAKE_INSTALL_DATADIR}/gdb/krt)
+set(krt_share_dir ${CMAKE_INSTALL_DATADIR}/krt)
 
 # ---- The record of what was installed: first and last install rules ----
 set(krt_install_dirs ${KRT_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_LIBDIR} ${krt_pc_dir} ${krt_cmake_dir}
-    ${krt_gdb_dir})
+    ${krt_gdb_dir} ${krt_share_dir})
 install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/KrtInstallRecord.cmake\")
 krt_install_begin(\"${krt_install_dirs}\")")
 
@@ -69,6 +74,7 @@ install(FILES ${PROJECT_BINARY_DIR}/krtConfig.cmake cmake/krtConfigVersion.cmake
 
 # ---- The debugger's commands ----
 install(FILES gdb/krt-gdb.py DESTINATION ${krt_gdb_dir})
+install(FILES rts/rts_uses_support.h scripts/documented-names.txt DESTINATION ${krt_share_dir})
 
 # ---- pkg-config ----
 # The prefix is found from the file's own folder (lib/pkgconfig).

@@ -7,6 +7,7 @@
 
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "xrAssertions.h"
 
 namespace krt::xrScript {
 
@@ -72,8 +73,9 @@ inline void each_element(uint8_t *first, uint8_t *last, uint32_t size, F &&visit
 // records), and `done(item)` after each item. Marking and the module roots
 // both take their places from here.
 template <typename P, typename R, typename D>
-__attribute__((always_inline)) inline void each_place(uint32_t base, const uint32_t *s, int32_t bad_record,
-                                                      int32_t bad_array, P &&pointer, R &&record, D &&done) {
+__attribute__((always_inline)) inline void each_place(uint32_t base, const uint32_t *s, Assertion bad_record,
+                                                      Assertion bad_array, P &&pointer, R &&record,
+                                                      D &&done) {
   each_item(s, [&](const Item &item) {
     uint8_t *const first = reinterpret_cast<uint8_t *>(base + item.first);
     uint8_t *const last = reinterpret_cast<uint8_t *>(base + item.last);
@@ -86,13 +88,13 @@ __attribute__((always_inline)) inline void each_place(uint32_t base, const uint3
         break;
       case RECORD: {
         KRT_TD *td = item.type();
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(bad_record);
+        if (td->magic != KRT_TD_MAGIC) assertion_failed(bad_record);
         record(td, first);
         break;
       }
       case RECORDS: {
         KRT_TD *td = item.type();
-        if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(bad_array);
+        if (td->magic != KRT_TD_MAGIC) assertion_failed(bad_array);
         each_element(first, last, td->size, [&record, td](uint8_t *r) { record(td, r); });
         break;
       }

@@ -17,6 +17,10 @@ namespace krt {
 // KRT_GetCurrent.
 extern KRT_Coroutine *current;
 
+// The collector's coroutine, made when the object heap is initialised; null
+// before. The stack profile names it instead of numbering it.
+extern KRT_Coroutine *collector;
+
 // Makes co the running coroutine, as KRT_SetCurrent does (and the coroutine
 // transfer: the C++ one calls this, the assembly one of support/krtSwitch.S
 // does the same, held to it by the test

@@ -3,9 +3,10 @@
 // procedure history, and at program end the distinct stacks are written in
 // the folded form that flame-graph tools read, one line a stack:
 //   coroutine 1;Main;Outer;Inner 42
-// The root frame names the coroutine the stack ran on, numbered in the
-// order in which the profile first counted a tick on it; then come the
-// history's names, outermost first, as generated code passed them.
+// The root frame names the coroutine the stack ran on: "collector" for the
+// collector's, which also runs the finalisers, and the others numbered in
+// the order in which the profile first counted a tick on them; then come
+// the history's names, outermost first, as generated code passed them.
 //
 // The ticks arrive in a signal handler: counting works on fixed static
 // tables, allocates nothing and calls nothing but KRT_GetCurrent. Stacks are told apart by the
@@ -18,6 +19,7 @@
 
 #include "krtSupport.h"
 #include "krt_rts.h"
+#include "xrThreads.h"
 
 namespace {
 
@@ -73,13 +75,14 @@ void put_name(const char *name) {
 
 // Numbers the stacks' coroutines: 1 for the first coroutine that ticked,
 // then one more for each further one, in the order of the stacks' first
-// ticks.
+// ticks. The collector's coroutine keeps 0: it has a name.
 uint16_t coroutine_of[MAX_STACKS];
 
 void number_coroutines() {
   uint16_t last = 0;
   for (int i = 0; i < used; i++) {
     coroutine_of[i] = 0;
+    if (krt::collector != nullptr && stacks[i].co == krt::collector) continue;
     for (int j = 0; j < i && coroutine_of[i] == 0; j++)
       if (stacks[j].co == stacks[i].co) coroutine_of[i] = coroutine_of[j];
     if (coroutine_of[i] == 0) coroutine_of[i] = ++last;
@@ -143,7 +146,10 @@ void krt::write_stack_profile() {
   number_coroutines();
   for (int i = 0; i < used; i++) {
     const Stack &s = stacks[i];
-    fprintf(out, "coroutine %u", unsigned(coroutine_of[i]));
+    if (coroutine_of[i] == 0)
+      fputs("collector", out);
+    else
+      fprintf(out, "coroutine %u", unsigned(coroutine_of[i]));
     for (int f = 0; f < s.depth; f++) {
       putc(';', out);
       put_name(s.frames[f]);

@@ -9,7 +9,7 @@
 #define KRT_SUPPORT_USES_RTS_H
 
 #define KRT_SUPPORT_USES_RTS(X) \
-  X(Coroutine_start) X(krt::current) \
+  X(Coroutine_start) X(krt::collector) X(krt::current) \
   X(KRT_COPY) X(KRT_GetCurrent) X(KRT_InitThreads) X(KRT_MODULEXE) X(KRT_Profiler_clock) \
   X(KRT_SetCurrent) X(KRT_SetSystemDependentHeapLimit) X(KRT_StdOut) X(KRT_StdOutFlush) X(KRT_TRAP_F) X(KRT_doRaise) X(KRT_free) \
   X(KRT_gmalloc) X(KRT_init_exceptions) X(KRT_malloc) X(KRT_show_profile) \

@@ -4,6 +4,7 @@
 // Nothing here allocates: the report must work when the heap is exhausted.
 #include <string.h>
 
+#include "xrAssertions.h"
 #include "xrChecked.h"
 #include "xrThreads.h"
 
@@ -363,3 +364,46 @@ void KRT_ASSERT_FC(int32_t code, const char *file, int32_t line) {
 }
 
 }  // extern "C"
+
+namespace {
+
+struct AssertionText {
+  int32_t code;
+  const char *text;
+};
+
+constexpr AssertionText assertion_texts[] = {
+#define KRT_ASSERTION_TEXT(name, code, text) {code, text},
+    KRT_ASSERTIONS(KRT_ASSERTION_TEXT)
+#undef KRT_ASSERTION_TEXT
+};
+
+// The longest message an assertion of the library makes fits the source.
+constexpr bool assertion_texts_fit() {
+  for (const AssertionText &a : assertion_texts) {
+    uint32_t length = sizeof "ASSERT(FALSE, 4294967295): ";
+    for (const char *c = a.text; *c != '\0'; c++) length++;
+    if (length > KRT_MESSAGE_SIZE) return false;
+  }
+  return true;
+}
+static_assert(assertion_texts_fit(), "an assertion's message is never cut");
+
+}  // namespace
+
+// Generated code's ASSERT(FALSE, n) says nothing but its code, which is the
+// program's to give meaning; the library's own assertions add what failed.
+[[noreturn]] void krt::assertion_failed(Assertion check) {
+  record_history(RETURN_SLOT(), 0);
+  const AssertionText &a = assertion_texts[int(check)];
+  KRT_XSource *source = made_source(KRT_assertSrc);
+  const uint32_t limit = KRT_MESSAGE_SIZE - 1;
+  uint32_t pos = 0;
+  append(source->message, &pos, limit, "ASSERT(FALSE, ");
+  append_decimal(source->message, &pos, limit, uint32_t(a.code));
+  append(source->message, &pos, limit, "): ");
+  append(source->message, &pos, limit, a.text);
+  source->message[pos] = '\0';
+  source->number = a.code;
+  doRaise(source);
+}

@@ -14,6 +14,7 @@ __asm__(".pushsection .debug_gdb_scripts, \"MS\", @progbits, 1\n"
         ".popsection\n");
 
 KRT_Coroutine *krt::current = nullptr;
+KRT_Coroutine *krt::collector = nullptr;
 
 // The checked mode is known before main, whichever start-up the program has.
 __attribute__((constructor)) static void read_checked_setting() { krt::checked::read_setting(); }

@@ -3,6 +3,7 @@
 // them.
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "xrAssertions.h"
 #include "xrMMInline.h"
 #include "xrObjHeader.h"
 
@@ -24,7 +25,7 @@ void KRT_DEALLOCATE(void **p) {
   KRT_ObjHeader *h = krt::xrHeader::header_of(*p);
   // A block freed before has no descriptor any more.
   if (krt::xrHeader::is_free(h) || h->td == nullptr || h->td->magic != KRT_TD_MAGIC)
-    KRT_ASSERT_F(KRT_ASSERT_FREE_DESCRIPTOR);
+    krt::assertion_failed(krt::Assertion::KRT_ASSERT_FREE_DESCRIPTOR);
   if (!(h->info & KRT_OBJ_STORAGE)) {
     h->info &= ~KRT_OBJ_KEEP;
     *p = nullptr;
@@ -36,7 +37,7 @@ void KRT_DEALLOCATE(void **p) {
     xrMM_dealloc(h);
   } else {
     xrMM_Block *block = xrMM_getLargeObjBlock(h);
-    if (block->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(KRT_ASSERT_FREE_LARGE_BLOCK);
+    if (block->magic != xrMM_BLOCK_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_FREE_LARGE_BLOCK);
     size = block->avail;
     xrMM_free_block(block);
   }

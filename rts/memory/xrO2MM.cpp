@@ -1,6 +1,7 @@
 // The Oberon-2 object heap, allocation side: objects with their two-word
 // header, open arrays with their descriptor records, giving objects up,
 // finalisers and their run at program end, module registration.
+#include "xrAssertions.h"
 #include "xrChecked.h"
 #include "xrO2MM.h"
 #include "xrMMInline.h"
@@ -79,13 +80,13 @@ static bool is_dynarr(const KRT_TD *td) {
 void KRT_DISPOSE(void **p) {
   if (*p == nullptr) return;
   KRT_ObjHeader *h = header_of(*p);
-  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_FREE_DESCRIPTOR);
+  if (h->td->magic != KRT_TD_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_FREE_DESCRIPTOR);
   h->info &= ~KRT_OBJ_KEEP;
   if (is_dynarr(h->td)) {
     void *data = *static_cast<void **>(*p);
     if (data != nullptr) {
       KRT_ObjHeader *dh = header_of(data);
-      if (dh->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_FREE_ARRAY_DATA);
+      if (dh->td->magic != KRT_TD_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_FREE_ARRAY_DATA);
       dh->info &= ~KRT_OBJ_KEEP;
     }
   }
@@ -93,12 +94,13 @@ void KRT_DISPOSE(void **p) {
 }
 
 void KRT_DESTRUCTOR(void *obj, void (*proc)(void *)) {
-  if (obj == nullptr) KRT_ASSERT_F(KRT_ASSERT_FINALISE_NIL);
-  if (proc == nullptr) KRT_ASSERT_F(KRT_ASSERT_FINALISE_NIL_PROC);
+  if (obj == nullptr) krt::assertion_failed(krt::Assertion::KRT_ASSERT_FINALISE_NIL);
+  if (proc == nullptr) krt::assertion_failed(krt::Assertion::KRT_ASSERT_FINALISE_NIL_PROC);
   if (checked::on) check_finaliser(obj, proc);
   KRT_ObjHeader *h = header_of(obj);
-  if (h->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE)) KRT_ASSERT_F(KRT_ASSERT_FINALISE_KEPT);
-  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_FINALISE_DESCRIPTOR);
+  if (h->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE))
+    krt::assertion_failed(krt::Assertion::KRT_ASSERT_FINALISE_KEPT);
+  if (h->td->magic != KRT_TD_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_FINALISE_DESCRIPTOR);
   ensure_heap();
   FinalNode *node;
   KRT_NEW(krt_td_null, reinterpret_cast<void **>(&node), sizeof(FinalNode), 0);

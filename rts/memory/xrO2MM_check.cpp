@@ -175,8 +175,8 @@ void check_root(void **slot, const KRT_ModuleDesc *m) {
 
 void check_root_record(uint8_t *base, const uint32_t *script, const KRT_ModuleDesc *m) {
   xrScript::each_place(
-      reinterpret_cast<uint32_t>(base) - 4, script, KRT_ASSERT_SCRIPT_RECORD, KRT_ASSERT_SCRIPT_ARRAY,
-      [m](void **slot) { check_root(slot, m); },
+      reinterpret_cast<uint32_t>(base) - 4, script, krt::Assertion::KRT_ASSERT_SCRIPT_RECORD,
+      krt::Assertion::KRT_ASSERT_SCRIPT_ARRAY, [m](void **slot) { check_root(slot, m); },
       [m](KRT_TD *td, uint8_t *r) { check_root_record(r, td->offsets, m); }, [](const xrScript::Item &) {});
 }
 
@@ -287,7 +287,8 @@ void check_roots() {
   for (KRT_ModuleDesc *m = KRT_MODULES; m != nullptr; m = m->next) {
     if (m->offs == nullptr) continue;
     xrScript::each_place(
-        0, m->offs, KRT_ASSERT_GLOBALS_RECORD, KRT_ASSERT_GLOBALS_ARRAY, [m](void **slot) { check_root(slot, m); },
+        0, m->offs, krt::Assertion::KRT_ASSERT_GLOBALS_RECORD, krt::Assertion::KRT_ASSERT_GLOBALS_ARRAY,
+        [m](void **slot) { check_root(slot, m); },
         [m](KRT_TD *td, uint8_t *r) { check_root_record(r, td->offsets, m); }, [](const xrScript::Item &) {});
   }
 }

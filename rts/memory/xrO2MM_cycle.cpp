@@ -6,6 +6,7 @@
 #include "xrMM.h"
 #include "xrO2MM.h"
 #include "xrScript.h"
+#include "xrThreads.h"
 
 using namespace krt;
 using namespace krt::xrO2MM;
@@ -17,7 +18,9 @@ namespace {
 constexpr uint32_t COLLECTOR_WORKSPACE = 65536;
 alignas(16) uint8_t prs_wsp[COLLECTOR_WORKSPACE];
 COROUTINES_COROUTINE CollectPrs = nullptr;  // the collector; while it runs, its caller
-KRT_Coroutine *collector = nullptr;
+// The collector's own record, also published as krt::collector for the
+// stack profile; this copy keeps KRT_COLLECTOR_PROC's test one load.
+KRT_Coroutine *collector_record = nullptr;
 uint32_t EmptyName = 0;
 
 // ---- Module roots and the anchor trace ----
@@ -61,7 +64,8 @@ void MarkModules() {
     if (m->offs == nullptr) continue;
     // A module's script holds the addresses of its globals.
     xrScript::each_place(
-        0, m->offs, KRT_ASSERT_GLOBALS_RECORD, KRT_ASSERT_GLOBALS_ARRAY, [](void **slot) { AppendObject(slot); },
+        0, m->offs, krt::Assertion::KRT_ASSERT_GLOBALS_RECORD, krt::Assertion::KRT_ASSERT_GLOBALS_ARRAY,
+        [](void **slot) { AppendObject(slot); },
         [](KRT_TD *td, uint8_t *r) { ScanRecord(r, td->offsets); },
         [&trace](const xrScript::Item &item) {
           trace.weigh(ANCHOR_KINDS[item.kind], reinterpret_cast<void *>(item.first));
@@ -194,7 +198,8 @@ void KRT_INIT_O2MM(void) {
   init_dynarrs();
   trace::open_from_environment();
   COROUTINES_NEWCOROUTINE(COLLECT, prs_wsp, sizeof prs_wsp, &CollectPrs, 0);
-  collector = CollectPrs;
+  collector_record = CollectPrs;
+  krt::collector = collector_record;
   xrMM_COLLECTOR = KRT_COLLECTOR_PROC;
   xrMM_O2MM_init = 1;
   KRT_FINALEXE(FinalAll);
@@ -205,7 +210,7 @@ void KRT_INIT_O2MM(void) {
 // registers are spilled into this frame first, and the stack scan of this
 // coroutine reaches down to here.
 __attribute__((noinline)) void KRT_COLLECTOR_PROC(void) {
-  if (!xrMM_O2MM_init || KRT_GetCurrent() == collector) return;
+  if (!xrMM_O2MM_init || KRT_GetCurrent() == collector_record) return;
   void *sp = krt::spill_registers();
   xrMM_GCInvoker = KRT_GetCurrent();
   xrMM_StackEnd4GC = sp;

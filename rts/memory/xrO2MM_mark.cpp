@@ -42,7 +42,7 @@ __attribute__((always_inline)) inline void append(void **slot, const KRT_TD *nul
   }
   h->info = info | KRT_OBJ_MARK;
   KRT_TD *td = h->td;
-  if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_MARK_DESCRIPTOR);
+  if (td->magic != KRT_TD_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_MARK_DESCRIPTOR);
   if (td == null_td) return;  // live, but holds nothing to scan
   if (td->gc_first == nullptr) {
     if (marked == nullptr) marked = td;
@@ -118,9 +118,9 @@ void scan_nested(M &m, uint8_t *base, const uint32_t *script);
 template <class M>
 __attribute__((always_inline)) inline void scan_record(M &m, uint8_t *base, const uint32_t *script) {
   xrScript::each_place(
-      reinterpret_cast<uint32_t>(base) - 4, script, KRT_ASSERT_SCRIPT_RECORD, KRT_ASSERT_SCRIPT_ARRAY,
-      [&m](void **slot) { m.found(slot); }, [&m](KRT_TD *td, uint8_t *r) { scan_nested(m, r, td->offsets); },
-      [](const xrScript::Item &) {});
+      reinterpret_cast<uint32_t>(base) - 4, script, krt::Assertion::KRT_ASSERT_SCRIPT_RECORD,
+      krt::Assertion::KRT_ASSERT_SCRIPT_ARRAY, [&m](void **slot) { m.found(slot); },
+      [&m](KRT_TD *td, uint8_t *r) { scan_nested(m, r, td->offsets); }, [](const xrScript::Item &) {});
 }
 
 template <class M>
@@ -226,7 +226,8 @@ FinalNode *MarkDestructors() {
     FinalNode *next = node->next;
     header_of(node)->info |= KRT_OBJ_MARK;
     KRT_ObjHeader *obj = header_of(node->obj);
-    if (obj->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE)) KRT_ASSERT_F(KRT_ASSERT_MARK_KEPT_FINALISED);
+    if (obj->info & (KRT_OBJ_KEEP | KRT_OBJ_STORAGE))
+      krt::assertion_failed(krt::Assertion::KRT_ASSERT_MARK_KEPT_FINALISED);
     if (obj->info & KRT_OBJ_MARK) {
       prev = node;
     } else {
@@ -447,7 +448,7 @@ void normal_scan(xrMM_Block *b, bool defrag) {
 
 void large_scan(xrMM_Block *b) {
   KRT_ObjHeader *h = xrMM_getFirstBlockAdr(b);
-  if (h->td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_LARGE_DESCRIPTOR);
+  if (h->td->magic != KRT_TD_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_LARGE_DESCRIPTOR);
   if (h->info & LIVE) {
     h->info &= ~(KRT_OBJ_MARK | KRT_OBJ_AMBIGUOUS);
     KRT_largebusy += b->avail;

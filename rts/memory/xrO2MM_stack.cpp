@@ -6,6 +6,7 @@
 // address order; the batches live on the collector's stack.
 #include <initializer_list>
 
+#include "xrAssertions.h"
 #include "xrO2MM.h"
 
 namespace krt::xrO2MM {
@@ -101,7 +102,9 @@ void CheckPtrs(uint32_t *cand, int n) {
   bool first_block = true;
   int i = 0;
   while (b != nullptr && i < n) {
-    if (b->magic != xrMM_BLOCK_MAGIC) KRT_ASSERT_F(first_block ? KRT_ASSERT_SCAN_FIRST_BLOCK : KRT_ASSERT_SCAN_LATER_BLOCK);
+    if (b->magic != xrMM_BLOCK_MAGIC)
+      krt::assertion_failed(first_block ? krt::Assertion::KRT_ASSERT_SCAN_FIRST_BLOCK
+                                        : krt::Assertion::KRT_ASSERT_SCAN_LATER_BLOCK);
     const uint8_t *start = reinterpret_cast<uint8_t *>(xrMM_getFirstBlockAdr(b) + 1);
     const uint8_t *end = (b->size_class == 0 || b->size_class == xrMM_LARGE_CLASS)
                              ? xrMM_getLastBlockAdr1(b)

@@ -1,6 +1,7 @@
 // Type guards: one indexed load and one comparison, no walk over ancestors.
 #include "krt_heap.h"
 #include "krt_rts.h"
+#include "xrAssertions.h"
 #include "xrChecked.h"
 #include "xrO2MM.h"
 
@@ -21,7 +22,7 @@ void *KRT_GUARDP_F(void *p, KRT_TD *T) {
   if (p == nullptr) KRT_TRAP_F(KRT_TRAP_invalidLocation);
   if (krt::checked::on) krt::xrO2MM::check_guarded(p, T);
   KRT_TD *td = type_of(p);
-  if (td->magic != KRT_TD_MAGIC) KRT_ASSERT_F(KRT_ASSERT_GUARD_DESCRIPTOR);
+  if (td->magic != KRT_TD_MAGIC) krt::assertion_failed(krt::Assertion::KRT_ASSERT_GUARD_DESCRIPTOR);
   if (!extends(td, T)) KRT_TRAP_F(KRT_TRAP_guard);
   return p;
 }

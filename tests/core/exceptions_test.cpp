@@ -87,6 +87,13 @@ TEST(Exceptions, Assertions) {
   EXPECT_EQ(out.number, 5);
   EXPECT_STREQ(out.message, "ASSERT(FALSE, 5)");
 
+  // A program's own assertion with a code the memory manager also uses says
+  // only its code: the code is the program's to give meaning.
+  code = 109;
+  protect(assert_body, &code, &out);
+  EXPECT_EQ(out.number, 109);
+  EXPECT_STREQ(out.message, "ASSERT(FALSE, 109)");
+
   AssertFC a{7, "Lists.mod", 120};
   protect(assert_fc_body, &a, &out);
   EXPECT_EQ(out.source, KRT_assertSrc);

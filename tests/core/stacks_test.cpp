@@ -105,6 +105,25 @@ TEST_F(StackProfile, EachCoroutineIsARootOfItsOwn) {
                       "coroutine 2;Worker 1\n");
 }
 
+// A collection's finalisers run on the collector's coroutine, which the
+// profile names.
+TEST_F(StackProfile, TheCollectorsCoroutineIsNamed) {
+  ChildResult r = run("collector");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(folded(), "coroutine 1;Main 1\n"
+                      "collector;Files.Close 2\n");
+  // The flame graph shows the name on the collector's root box.
+  const std::string svg = dir_ + "/out.svg";
+  const std::string draw = std::string("'") + KRT_FLAMEGRAPH + "' '" + path_ + "' > '" + svg + "'";
+  ASSERT_EQ(system(draw.c_str()), 0) << draw;
+  std::ifstream in(svg);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("<g><title>collector (2 ticks, 66.67%)</title>"), std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find(">collector</text>"), std::string::npos) << text.str();
+}
+
 TEST_F(StackProfile, WrittenWhenTheProgramEndsThroughExit) {
   ChildResult r = run("halt");
   EXPECT_EQ(r.status, 3);

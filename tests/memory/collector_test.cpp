@@ -675,12 +675,22 @@ TEST(CollectorPrograms, AnchorTrace) {
                 std::string(line));
 }
 
+// The report says what failed besides the code.
 TEST(CollectorPrograms, CorruptDescriptorsAreAssertionsNotCrashes) {
-  for (const char *code : {"109", "114", "148"}) {
-    ChildResult r = run_program("collector", {code});
-    EXPECT_EQ(r.out, std::string("\n#RTS: unhandled exception #") + code + ": ASSERT(FALSE, " +
-                         code + ")\n");
-    EXPECT_EQ(r.status, KRT_ABORT_STATUS);
+  const struct {
+    const char *code, *line;
+  } cases[] = {
+      {"109", "#RTS: unhandled exception #109: ASSERT(FALSE, 109): marking reaches an object with an "
+              "invalid type descriptor"},
+      {"114", "#RTS: unhandled exception #114: ASSERT(FALSE, 114): a module's globals script names a "
+              "record with an invalid descriptor"},
+      {"148", "#RTS: unhandled exception #148: ASSERT(FALSE, 148): a large object has an invalid type "
+              "descriptor"},
+  };
+  for (const auto &c : cases) {
+    ChildResult r = run_program("collector", {c.code});
+    EXPECT_EQ(r.out, std::string("\n") + c.line + "\n") << c.code;
+    EXPECT_EQ(r.status, KRT_ABORT_STATUS) << c.code;
   }
 }
 

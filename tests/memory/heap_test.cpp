@@ -270,7 +270,7 @@ TEST_F(Heap, TypeGuards) {
   int32_t number = -1;
   char message[KRT_MESSAGE_SIZE];
   EXPECT_TRUE(catch_trap(run_guard, nullptr, &number, message));
-  EXPECT_STREQ(message, "ASSERT(FALSE, 102)");
+  EXPECT_STREQ(message, "ASSERT(FALSE, 102): a type guard meets an invalid type descriptor");
   header(guard_object)->td = &Disc;
 }
 
@@ -278,6 +278,7 @@ struct DestructorCase {
   bool nil_object, nil_proc, keep;
   KRT_TD *td;
   int32_t assertion;
+  const char *message;
 };
 DestructorCase current_destructor;
 void finaliser(void *) {}
@@ -293,10 +294,12 @@ TEST_F(Heap, DestructorChecksItsArguments) {
   KRT_TD broken = Shape;
   broken.magic = 1;
   const DestructorCase cases[] = {
-      {true, false, false, &Shape, 102},
-      {false, true, false, &Shape, 103},
-      {false, false, true, &Shape, 104},
-      {false, false, false, &broken, 105},
+      {true, false, false, &Shape, 102, "ASSERT(FALSE, 102): a finaliser is registered for NIL"},
+      {false, true, false, &Shape, 103, "ASSERT(FALSE, 103): a NIL finaliser is registered"},
+      {false, false, true, &Shape, 104,
+       "ASSERT(FALSE, 104): a finaliser is registered for a kept or storage object"},
+      {false, false, false, &broken, 105,
+       "ASSERT(FALSE, 105): a finaliser is registered for an object with an invalid type descriptor"},
   };
   for (const auto &c : cases) {
     current_destructor = c;
@@ -304,6 +307,7 @@ TEST_F(Heap, DestructorChecksItsArguments) {
     char message[KRT_MESSAGE_SIZE];
     ASSERT_TRUE(catch_trap(run_destructor, nullptr, &number, message));
     EXPECT_EQ(number, c.assertion);
+    EXPECT_STREQ(message, c.message);
   }
 }
 

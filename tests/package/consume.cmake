@@ -297,7 +297,7 @@ if(STEP STREQUAL "install")
   foreach(f include/krt/krt_rts.h include/krt/krt_types.h include/krt/krt_version.h
             lib/librts.a lib/librtsupport.a lib/pkgconfig/krt.pc lib/cmake/krt/krtConfig.cmake
             lib/cmake/krt/krtConfigVersion.cmake lib/cmake/krt/krtTargets.cmake
-            share/gdb/krt/krt-gdb.py)
+            share/gdb/krt/krt-gdb.py share/krt/rts_uses_support.h share/krt/documented-names.txt)
     if(NOT f IN_LIST files)
       fail("${f} is not installed; installed: ${files}")
     endif()

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "krt_iso.h"
+#include "krt_heap.h"
 #include "krt_rts.h"
 
 /* Generated code reserves the records zeroed but for the name. */
@@ -132,6 +133,34 @@ static void halt(void) {
   KRT_doexit(3);
 }
 
+/* Main 1; then a collection runs a finaliser, on the collector's coroutine,
+ * inside Files.Close 2. */
+static KRT_ProfileRec close_rec = PROFILE_REC("Files.Close");
+static const uint32_t no_pointers[1] = {KRT_TAG_END};
+static KRT_TD Files_File = {16, "File", NULL, NULL, 0, 0, {&Files_File}, NULL, no_pointers,
+                            NULL, NULL, NULL, &Files_File, KRT_TD_MAGIC};
+static KRT_ModuleDesc Files_desc = {NULL, NULL, "Files", no_pointers, NULL, NULL, &Files_File};
+
+static void Files_Close(void *file) {
+  (void)file;
+  enter(&close_rec);
+  ticks(2);
+  KRT_PROC_OUT_F();
+}
+
+static void collector(void) {
+  enter_main_by_hand();
+  ticks(1);
+  KRT_MODULE(&Files_desc);
+  xrMM_GCAUTO = 0; /* no stack scan: the collection finds the file unreachable */
+  void *file;
+  KRT_NEW(&Files_File, &file, 16, 0);
+  KRT_DESTRUCTOR(file, Files_Close);
+  file = NULL;
+  KRT_COLLECTOR_PROC();
+  KRT_PROC_OUT_F();
+}
+
 /* Under the real clock: Inner does three units of work for every unit of
  * Other, in rounds, until Main has been ticked 400 times (at most a minute
  * of CPU time: an emulated machine may deliver ticks late, never fewer per
@@ -165,6 +194,7 @@ int main(int argc, char **argv) {
   if (strcmp(mode, "full") == 0) full();
   if (strcmp(mode, "coroutines") == 0) coroutines();
   if (strcmp(mode, "halt") == 0) halt();
+  if (strcmp(mode, "collector") == 0) collector();
   if (strcmp(mode, "shares") == 0) shares();
   if (strcmp(mode, "quiet") == 0) {
     /* Standard error joins standard output, for the warning. */
