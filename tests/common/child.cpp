@@ -14,7 +14,7 @@ static std::string program_dir() {
   return path.substr(0, path.rfind('/'));
 }
 
-ChildResult run_program(const std::string &name, const std::vector<std::string> &args) {
+ChildResult run_program(const std::string &name, const std::vector<std::string> &args, unsigned seconds) {
   ChildResult result;
   std::string path = name;
   if (name.find('/') == std::string::npos) {
@@ -24,6 +24,7 @@ ChildResult run_program(const std::string &name, const std::vector<std::string> 
   if (pipe(fds) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
+    if (seconds != 0) alarm(seconds);  // kept across execv
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);

@@ -10,5 +10,8 @@ struct ChildResult {
   int status = -1;  // exit status, or 128 + signal number
 };
 
-// Runs the program `name` from the test's program folder with `args`.
-ChildResult run_program(const std::string &name, const std::vector<std::string> &args = {});
+// Runs the program `name` from the test's program folder with `args`. A
+// program that may hang is given `seconds` to end: then SIGALRM ends it
+// (status 142).
+ChildResult run_program(const std::string &name, const std::vector<std::string> &args = {},
+                        unsigned seconds = 0);
