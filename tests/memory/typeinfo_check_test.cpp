@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "child.h"
 
@@ -137,6 +138,22 @@ TEST(TypeInfoChecked, CorrectProgramRunsTheSame) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(checked.out, plain.out);
   EXPECT_EQ(checked.status, plain.status);
+}
+
+// Other correct programs of this folder: a component's copied type
+// information, and collections of registered modules.
+TEST(TypeInfoChecked, OtherCorrectProgramsRunTheSame) {
+  const std::vector<std::vector<std::string>> programs = {{"component_host"}, {"collector", "limit"}};
+  for (const auto &p : programs) {
+    const std::vector<std::string> args(p.begin() + 1, p.end());
+    unsetenv("KRT_CHECK");
+    ChildResult plain = run_program(p[0], args);
+    setenv("KRT_CHECK", "1", 1);
+    ChildResult checked = run_program(p[0], args);
+    unsetenv("KRT_CHECK");
+    EXPECT_EQ(checked.out, plain.out) << p[0];
+    EXPECT_EQ(checked.status, plain.status) << p[0];
+  }
 }
 
 }  // namespace
