@@ -29,6 +29,11 @@ void read_setting();
 bool readable(const void *p, size_t n);
 bool writable(void *p);
 
+// Makes every call of `entry` go to `to` instead (a jump written over its
+// first instruction), so that an entry gains its checks without a test on
+// its own path; false when the code cannot be rewritten here.
+bool redirect(void *entry, void *to);
+
 // How a message names a type: its name when the descriptor is readable and
 // valid, else its address. `out` holds at least 96 characters.
 const char *type_name(const KRT_TD *td, char *out);

@@ -33,6 +33,22 @@ inline uint32_t object_size(const KRT_ObjHeader *h) {
 // the place when it does not hold; release builds end the walk, as before.
 #define XRO2MM_INVARIANT(cond) KRT_INVARIANT("heap", cond)
 
+// ---- Checks of the type information generated code emits (xrO2MM_check.cpp) ----
+namespace check {
+// At registration: always a module registered twice, records in read-only
+// data and each descriptor's own fields; in the checked mode also the
+// scripts.
+void module(KRT_ModuleDesc *md);
+// Checked mode: a descriptor an entry meets (checked once, then
+// remembered), and KRT_NEW's and KRT_NEW_OPEN's sizes.
+void type(const char *entry, const KRT_TD *td);
+void new_object(const KRT_TD *td, uint32_t size);
+void open_array(const KRT_TD *td, uint32_t elem_size);
+// Sends the guards that read the guarded type through their checked
+// versions (xrcO2MM.cpp).
+void route_guards();
+}  // namespace check
+
 // ---- Marking and sweeping ----
 void empty_queue();
 void AppendObject(void **slot);

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -94,4 +95,24 @@ const char *krt::checked::type_name(const KRT_TD *td, char *out) {
     snprintf(out, 96, "(descriptor at %p)", static_cast<const void *>(td));
   }
   return out;
+}
+
+bool krt::checked::redirect(void *entry, void *to) {
+#if defined(__i386__) || defined(__x86_64__)
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uint8_t *code = static_cast<uint8_t *>(entry);
+  const uintptr_t start = uintptr_t(code) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(code) + 5 + page - 1) & ~(page - 1);
+  void *pages = reinterpret_cast<void *>(start);
+  if (mprotect(pages, end - start, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return false;
+  const int32_t distance = int32_t(uintptr_t(to) - (uintptr_t(code) + 5));
+  code[0] = 0xE9;  // jmp rel32
+  memcpy(code + 1, &distance, sizeof distance);
+  mprotect(pages, end - start, PROT_READ | PROT_EXEC);
+  return true;
+#else
+  (void)entry;
+  (void)to;
+  return false;
+#endif
 }

@@ -4,6 +4,7 @@
 #include "xrAssertions.h"
 #include "xrChecked.h"
 #include "xrO2MM.h"
+#include "xrChecked.h"
 #include "xrMMInline.h"
 
 using namespace krt;
@@ -38,10 +39,10 @@ __attribute__((noinline)) void new_other(KRT_TD *td, void **p, uint32_t size, KR
 
 }  // namespace krt::xrO2MM
 
-extern "C" {
+namespace {
 
-// The common cases here (XRMM_FAST_ENTRY), the others in new_other.
-XRMM_FAST_ENTRY void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
+// An object: the common cases in line, the others in new_other.
+__attribute__((always_inline)) inline void new_object(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
   KRT_ObjHeader *h = xrMMInline::common_case(size, td);
   if (h == nullptr) [[unlikely]] {
     new_other(td, p, size, keep);
@@ -53,22 +54,68 @@ XRMM_FAST_ENTRY void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN ke
   if (keep) xrHeader::set_keep(h);
 }
 
-static void ensure_heap(void) {
+void ensure_heap() {
   if (!xrMM_O2MM_init) KRT_INIT_O2MM();
 }
 
-void KRT_NEW_OPEN(KRT_TD *td, void **p, uint32_t elem_size, const uint32_t *lengths,
-                  uint32_t dims, KRT_BOOLEAN keep) {
+// An open array: its descriptor record, then its data, each made by `make`
+// (KRT_NEW, or in the checked mode an allocation without KRT_NEW's checks,
+// which an array's data would not pass).
+template <typename Make>
+__attribute__((always_inline)) inline void new_open(KRT_TD *td, void **p, uint32_t elem_size,
+                                                    const uint32_t *lengths, uint32_t dims, KRT_BOOLEAN keep,
+                                                    Make &&make) {
   *p = nullptr;
   ensure_heap();
   if (dims < 1 || dims > 8) KRT_TRAP_F(KRT_TRAP_internal);
   KRT_TD *desc_td = xrO2MM_dynarrs[dims - 1];
   void *desc;
-  KRT_NEW(desc_td, &desc, desc_td->size, keep);
+  make(desc_td, &desc, desc_td->size, keep);
   uint32_t total = elem_size;
   KRT_InitDesc(static_cast<uint32_t *>(desc), &total, lengths, dims);
-  KRT_NEW(td, static_cast<void **>(desc), total, keep);
+  make(td, static_cast<void **>(desc), total, keep);
   *p = desc;
+}
+
+// The checked mode's entries: the checks, then what the plain entries do.
+// Their objects come from the allocator core, which gives what the common
+// cases give; a second copy of those cases here would take them out of
+// KRT_NEW's line.
+void new_checked(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
+  check::new_object(td, size);
+  new_other(td, p, size, keep);
+}
+
+void new_open_checked(KRT_TD *td, void **p, uint32_t elem_size, const uint32_t *lengths, uint32_t dims,
+                      KRT_BOOLEAN keep) {
+  check::open_array(td, elem_size);
+  new_open(td, p, elem_size, lengths, dims, keep, [](KRT_TD *t, void **q, uint32_t size, KRT_BOOLEAN k) {
+    new_other(t, q, size, k);
+  });
+}
+
+// In the checked mode the entries are redirected to their checked versions
+// before main, so that the plain entries keep their paths without a test.
+__attribute__((constructor)) void route_checked_entries() {
+  checked::read_setting();
+  if (!checked::on) return;
+  checked::redirect(reinterpret_cast<void *>(KRT_NEW), reinterpret_cast<void *>(new_checked));
+  checked::redirect(reinterpret_cast<void *>(KRT_NEW_OPEN), reinterpret_cast<void *>(new_open_checked));
+  check::route_guards();
+}
+
+}  // namespace
+
+extern "C" {
+
+// The common cases here (XRMM_FAST_ENTRY), the others in new_other.
+XRMM_FAST_ENTRY void KRT_NEW(KRT_TD *td, void **p, uint32_t size, KRT_BOOLEAN keep) {
+  new_object(td, p, size, keep);
+}
+
+void KRT_NEW_OPEN(KRT_TD *td, void **p, uint32_t elem_size, const uint32_t *lengths,
+                  uint32_t dims, KRT_BOOLEAN keep) {
+  new_open(td, p, elem_size, lengths, dims, keep, KRT_NEW);
 }
 
 static bool is_dynarr(const KRT_TD *td) {

@@ -186,6 +186,19 @@ void heapCopy(uint8_t *&end, const void *from, uint32_t bytes) {
 
 void dllAssert() { KRT_TRAP_F(KRT_TRAP_unloadedDLL); }
 
+// Links the module, its globals become roots, and fixes up its
+// descriptors and the descriptors its scripts name.
+void register_module(KRT_ModuleDesc *md) {
+  if (!xrMM_O2MM_init) KRT_INIT_O2MM();
+  md->next = KRT_MODULES;
+  KRT_MODULES = md;
+  patchOffsScript(md->offs);
+  for (KRT_TD *t = md->types; t != nullptr; t = t->next) {
+    for (int i = 0; i <= t->level && i < 16; i++) patchTD(&t->base[i]);
+    patchOffsScript(t->offsets);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -219,19 +232,14 @@ __attribute__((noinline)) void KRT_COLLECTOR_PROC(void) {
 }
 
 void KRT_MODULEXE(KRT_ModuleDesc *md, uint32_t) {
-  if (!xrMM_O2MM_init) KRT_INIT_O2MM();
-  md->next = KRT_MODULES;
-  KRT_MODULES = md;
-  patchOffsScript(md->offs);
-  for (KRT_TD *t = md->types; t != nullptr; t = t->next) {
-    for (int i = 0; i <= t->level && i < 16; i++) patchTD(&t->base[i]);
-    patchOffsScript(t->offsets);
-  }
+  check::module(md);
+  register_module(md);
 }
 
 // A component's type information is copied into storage that outlives the
 // component, and the copy is registered.
-void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t x) {
+void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t) {
+  check::module(md);  // the component's own records: the copy is the library's
   if (!xrMM_O2MM_init) KRT_INIT_O2MM();
   uint32_t size = sizeof(KRT_ModuleDesc);
   for (KRT_TD *t = md->types; t != nullptr; t = t->next)
@@ -260,7 +268,7 @@ void KRT_MODULEDLL(KRT_ModuleDesc **list, KRT_ModuleDesc *md, uint32_t x) {
   if (prev != nullptr) prev->next = nullptr;
   copy_md->component_next = *list;
   *list = copy_md;
-  KRT_MODULEXE(copy_md, x);
+  register_module(copy_md);
 }
 
 // The component is about to be unloaded: its globals stop being roots and its

@@ -45,13 +45,14 @@ static int32_t intact(const Shapes_Shape *s, const KRT_TD *square, int32_t *area
 }
 
 /* Addresses of the shapes and their labels, to tell whether a compaction
- * moved any. They are numbers here, not roots. */
+ * moved any. They are numbers here, not roots: kept complemented, so that
+ * the checked mode's scan of the data does not take them for pointers. */
 static uint32_t places[2 * Shapes_COUNT];
 
 static int moved(int record) {
   int i = 0, changed = 0;
   for (const Shapes_Shape *s = Host_kept; s != NULL && i < 2 * Shapes_COUNT; s = s->next) {
-    const uint32_t here[2] = {(uint32_t)s, (uint32_t)s->label};
+    const uint32_t here[2] = {~(uint32_t)s, ~(uint32_t)s->label};
     for (int k = 0; k < 2; k++, i++) {
       if (!record && places[i] != here[k]) changed = 1;
       places[i] = here[k];
