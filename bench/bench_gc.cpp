@@ -505,6 +505,12 @@ int pin_to_one_processor() {
   return -1;
 }
 
+// Pins this process and so its children; says where they run.
+std::string pin_children() {
+  const int cpu = pin_to_one_processor();
+  return cpu >= 0 ? "pinned to processor " + std::to_string(cpu) : "not pinned (sched_setaffinity failed)";
+}
+
 // The repetitions of one heap's workload.
 struct Series {
   bench::Sample seconds, peak_kib, gc_seconds, longest;
@@ -605,12 +611,9 @@ int run_curve(int argc, char **argv) {
             MIN_DEPTH);
     return 1;
   }
-  const int cpu = pin_to_one_processor();
+  const std::string where = pin_children();
   bench::boehm_start();
   const std::string peer = bench::boehm_peer();
-  char where[64];
-  if (cpu >= 0) snprintf(where, sizeof where, "pinned to processor %d", cpu);
-  else snprintf(where, sizeof where, "not pinned (sched_setaffinity failed)");
   std::vector<CurvePoint> points;
   for (const CurveWorkload &w : curve_workloads) {
     for (int b : budgets) points.push_back({&w, true, b, {}, {}});
@@ -621,7 +624,7 @@ int run_curve(int argc, char **argv) {
          "peer: %s; every child %s\n"
          "CPU time (user + system) and peak RSS of each child at its exit, least of %d rounds, each\n"
          "running every point once in an order that rotates\n\n",
-         depth, peer.c_str(), where, repetitions);
+         depth, peer.c_str(), where.c_str(), repetitions);
   fflush(stdout);
   bool all_ok = true;
   for (int round = 0; round < repetitions; round++) {
@@ -668,19 +671,16 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: bench_gc [maxDepth %d..24 [repetitions 1..100]]\n", MIN_DEPTH);
     return 1;
   }
-  const int cpu = pin_to_one_processor();
+  const std::string where = pin_children();
   bench::boehm_start();
   const std::string peer = bench::boehm_peer();
-  char where[64];
-  if (cpu >= 0) snprintf(where, sizeof where, "pinned to processor %d", cpu);
-  else snprintf(where, sizeof where, "not pinned (sched_setaffinity failed)");
   printf("Binary trees: stretch tree of depth %d, long-lived tree of depth %d and %u LONGREALs,\n"
          "then 2 * 2^(%d - d + %d) trees of depth d = %d, %d, ..., %d built top-down and as many\n"
          "bottom-up; each heap in a process of its own (run `bench_gc 20` for the full size)\n"
          "peer: %s; every child %s\n"
          "CPU times; %d rounds, each running every child once, in an order that rotates\n\n",
          max_depth + 1, LONG_LIVED_DEPTH, ARRAY_SIZE, max_depth, MIN_DEPTH, MIN_DEPTH, MIN_DEPTH + 2, max_depth,
-         peer.c_str(), where, repetitions);
+         peer.c_str(), where.c_str(), repetitions);
   fflush(stdout);
 
   const char *names[3] = {"krt", "boehm", "malloc"};
