@@ -210,6 +210,19 @@ struct Hit {
   KRT_ObjHeader *target;
 };
 
+// The first word from start (aligned) up to end that points at an object
+// about to be freed, coroutine workspaces passed over; 0 when there is none.
+uintptr_t first_dying_word(uintptr_t start, uintptr_t end, KRT_ObjHeader **target) {
+  for (uintptr_t a = start; a + 4 <= end; a += 4) {
+    if (const uintptr_t past = checked::workspace_end(reinterpret_cast<void *>(a))) {
+      a = ((past + 3) & ~uintptr_t(3)) - 4;
+      continue;
+    }
+    if ((*target = dying_target(a)) != nullptr) return a;
+  }
+  return 0;
+}
+
 int scan_segments(dl_phdr_info *info, size_t, void *found) {
   Hit &hit = *static_cast<Hit *>(found);
   for (int i = 0; i < info->dlpi_phnum; i++) {
@@ -217,14 +230,9 @@ int scan_segments(dl_phdr_info *info, size_t, void *found) {
     if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) == 0) continue;
     const uintptr_t start = (info->dlpi_addr + ph.p_vaddr + 3) & ~uintptr_t(3);
     const uintptr_t end = info->dlpi_addr + ph.p_vaddr + ph.p_memsz;
-    for (uintptr_t a = start; a + 4 <= end; a += 4) {
-      if (const uintptr_t past = checked::workspace_end(reinterpret_cast<void *>(a))) {
-        a = ((past + 3) & ~uintptr_t(3)) - 4;
-        continue;
-      }
-      KRT_ObjHeader *h = dying_target(a);
-      if (h == nullptr) continue;
-      hit = {a, h};
+    KRT_ObjHeader *target;
+    if (const uintptr_t at = first_dying_word(start, end, &target)) {
+      hit = {at, target};
       return 1;
     }
   }
@@ -247,18 +255,13 @@ void scan_untyped(KRT_ObjHeader *h) {
   if (h->td != krt_td_null || dying(h)) return;
   const uintptr_t data = reinterpret_cast<uintptr_t>(h + 1);
   const uintptr_t end = reinterpret_cast<uintptr_t>(h) + object_size(h);
-  for (uintptr_t a = data; a + 4 <= end; a += 4) {
-    if (const uintptr_t past = checked::workspace_end(reinterpret_cast<void *>(a))) {
-      a = ((past + 3) & ~uintptr_t(3)) - 4;
-      continue;
-    }
-    KRT_ObjHeader *target = dying_target(a);
-    if (target == nullptr) continue;
-    char place[96];
-    snprintf(place, sizeof place, "word %u of the untyped object at %p", unsigned((a - data) / 4),
-             reinterpret_cast<void *>(data));
-    report_dying(place, target);
-  }
+  KRT_ObjHeader *target;
+  const uintptr_t at = first_dying_word(data, end, &target);
+  if (at == 0) return;
+  char place[96];
+  snprintf(place, sizeof place, "word %u of the untyped object at %p", unsigned((at - data) / 4),
+           reinterpret_cast<void *>(data));
+  report_dying(place, target);
 }
 
 void scan_heap_untyped() {
